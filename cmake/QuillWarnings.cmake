@@ -1,0 +1,6 @@
+# Warnings on and treated as errors in our own code (not in third-party headers).
+function(quill_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Werror
+    -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wformat=2)
+endfunction()

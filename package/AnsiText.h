@@ -1,0 +1,39 @@
+#pragma once
+// 8-bit text helpers. Text is UTF-8 bytes; case folding touches ASCII letters only,
+// bytes >= 0x80 compare as they are.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill {
+
+constexpr char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+std::string UpperCaseAscii(std::string_view text);
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+// Removes leading and trailing characters with codes up to and including the blank.
+std::string_view TrimControl(std::string_view text);
+
+// The longest prefix of at most maxBytes bytes that does not end inside a UTF-8 sequence.
+std::string CutUtf8(std::string_view text, std::size_t maxBytes);
+
+// Integer conversion as the settings and the builder's edits use it: optional leading blanks,
+// an optional sign, then decimal digits, or hexadecimal digits after "$", "0x" or "0X";
+// nothing may follow. The value must fit 32 bits (hexadecimal up to FFFFFFFF, read as signed).
+std::optional<std::int32_t> TryStrToInt(std::string_view text);
+std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
+
+// Splits text into lines at CR LF, lone CR and lone LF. A NUL ends the text; a last line
+// without a line end counts, a final line end adds no empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Every line followed by CR LF.
+std::string JoinLinesCrLf(const std::vector<std::string>& lines);
+
+}  // namespace quill

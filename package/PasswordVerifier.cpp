@@ -1,0 +1,62 @@
+#include "PasswordVerifier.h"
+
+#include "AnsiText.h"
+#include "ValueCodec.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <stdexcept>
+
+namespace quill {
+
+namespace {
+
+constexpr std::string_view Prefix = "pbkdf2-sha256$";
+constexpr std::size_t SaltSize = 16;
+constexpr std::size_t HashSize = 32;
+constexpr int MaxIterations = 10000000;
+
+std::string Derive(std::string_view password, std::string_view salt, int iterations, std::size_t length) {
+    std::string out(length, '\0');
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), static_cast<int>(length),
+                          reinterpret_cast<unsigned char*>(out.data())) != 1)
+        throw std::runtime_error("The password key could not be derived.");
+    return out;
+}
+
+}  // namespace
+
+std::string MakePasswordVerifier(std::string_view password, int iterations) {
+    std::string salt(SaltSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
+        throw std::runtime_error("No random bytes for a password salt.");
+    return std::string(Prefix) + std::to_string(iterations) + "$" + EncodeHex(salt) + "$" +
+           EncodeHex(Derive(password, salt, iterations, HashSize));
+}
+
+bool IsPasswordVerifier(std::string_view stored) { return stored.substr(0, Prefix.size()) == Prefix; }
+
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool CheckPassword(std::string_view stored, std::string_view typed) {
+    if (!IsPasswordVerifier(stored)) return SameBytes(stored, typed);
+    std::string_view rest = stored.substr(Prefix.size());
+    std::size_t d1 = rest.find('$');
+    std::size_t d2 = d1 == std::string_view::npos ? d1 : rest.find('$', d1 + 1);
+    if (d2 == std::string_view::npos) return false;
+    auto iterations = TryStrToInt(rest.substr(0, d1));
+    std::string_view saltHex = rest.substr(d1 + 1, d2 - d1 - 1);
+    std::string_view hashHex = rest.substr(d2 + 1);
+    if (!iterations || *iterations < 1 || *iterations > MaxIterations) return false;
+    std::string salt = DecodeHex(saltHex), hash = DecodeHex(hashHex);
+    if (salt.size() * 2 != saltHex.size() || hash.size() * 2 != hashHex.size() || hash.empty()) return false;
+    return SameBytes(Derive(typed, salt, *iterations, hash.size()), hash);
+}
+
+}  // namespace quill

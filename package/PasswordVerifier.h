@@ -1,0 +1,24 @@
+#pragma once
+// Password verifiers: distributed files carry "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>"
+// instead of a clear password.
+
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+constexpr int DefaultVerifierIterations = 100000;
+
+// A verifier with a random 16-byte salt.
+std::string MakePasswordVerifier(std::string_view password, int iterations = DefaultVerifierIterations);
+
+bool IsPasswordVerifier(std::string_view stored);
+
+// Checks a typed password against a stored value in constant time. A stored value without the
+// verifier prefix is compared as plain text; a malformed verifier accepts nothing.
+bool CheckPassword(std::string_view stored, std::string_view typed);
+
+// Constant-time comparison of two byte strings.
+bool SameBytes(std::string_view a, std::string_view b);
+
+}  // namespace quill
