@@ -1,0 +1,46 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, small files, hand-made archives.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quill::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+
+// One zlib stream of the bytes at zlib level (0 to 9, or -1 for the default).
+std::string Deflate(const std::string& bytes, int zlibLevel = 9);
+
+struct TestEntry {
+    std::string Name;
+    std::string Data;  // stored as given: pass Deflate(...) for a well-formed entry
+};
+
+// An archive laid out as the writers lay it out: header, directory, data back to back.
+std::string BuildRawArchive(const std::vector<TestEntry>& entries);
+// The same with every entry's content deflated at zlib level 9.
+std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>& files);
+
+// How many times needle occurs in haystack (non-overlapping).
+std::size_t CountOccurrencesOf(const std::string& haystack, const std::string& needle);
+
+}  // namespace quill::test
