@@ -1,0 +1,77 @@
+#include "package/PageText.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+
+namespace {
+
+std::string Replace(const std::string& page, const std::string& search, const std::string& replacement,
+                    bool caseSensitive) {
+    MemoryStream dest;
+    ReplaceOutsideTags(page, dest, search, replacement, caseSensitive);
+    return dest.Bytes();
+}
+
+}  // namespace
+
+TEST(PageText, ScanTable) {
+    const struct {
+        const char* page;
+        const char* search;
+        bool caseSensitive;
+        int count;
+        const char* replaced;  // every match replaced by "#"
+    } cases[] = {
+        {"", "a", false, 0, ""},
+        {"plain text", "", false, 0, "plain text"},
+        {"<b class=word>no</b>", "word", false, 0, "<b class=word>no</b>"},
+        {"<word>word</word>", "word", true, 1, "<word>#</word>"},
+        {"a <b> c", "<b", false, 0, "a <b> c"},
+        {"<i>x</i> > y", ">", false, 3, "<i#x</i# # y"},
+        {"ends with word", "word", false, 1, "ends with #"},
+        {"ends with wor", "word", false, 0, "ends with wor"},
+        {"Word WORD word", "word", false, 3, "# # #"},
+        {"Word WORD word", "word", true, 1, "Word WORD #"},
+        {"aaa", "aa", false, 1, "#a"},
+        {"x<y z", "z", false, 0, "x<y z"},
+        {"a<b>c", "a<b", true, 1, "#>c"},
+        {"q<a>q", "a<", true, 0, "q<a>q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " / " + c.search);
+        EXPECT_EQ(CountOccurrences(std::string_view(c.page), c.search, c.caseSensitive), c.count);
+        EXPECT_EQ(Replace(c.page, c.search, "#", c.caseSensitive), c.replaced);
+    }
+}
+
+TEST(PageText, AMatchHoldingALessThanSignLeavesTheScanOutsideTags) {
+    // "b<c" matches; the "<" inside it must not open a tag, so the later "d" is still found.
+    EXPECT_EQ(Replace("ab<cd", "b<c", "X", true), "aXd");
+    EXPECT_EQ(CountOccurrences(std::string_view("ab<c d"), "d", true), 0);  // without the match, "<" opens a tag
+    EXPECT_EQ(Replace("ab<c d", "b<c", "X", true), "aX d");
+}
+
+TEST(PageText, CaseFoldingTouchesAsciiLettersOnly) {
+    // "é" in UTF-8 (C3 A9) and "É" (C3 89) are different bytes and stay different.
+    EXPECT_EQ(CountOccurrences(std::string_view("caf\xC3\xA9 CAF\xC3\x89"), "caf\xC3\xA9", false), 1);
+    EXPECT_EQ(CountOccurrences(std::string_view("CAF\xC3\xA9"), "caf\xC3\xA9", false), 1);
+}
+
+TEST(PageText, EmptyReplacementDeletesAndReplacementIsWrittenAtTheDestPosition) {
+    EXPECT_EQ(Replace("a-b-c", "-", "", true), "abc");
+    MemoryStream dest(std::string("head"));
+    dest.Seek(4);
+    ReplaceOutsideTags(std::string_view("x"), dest, "x", "y", true);
+    EXPECT_EQ(dest.Bytes(), "heady");
+}
+
+TEST(PageText, LongPageMatchesAcrossRuns) {
+    std::string page, expected;
+    for (int i = 0; i < 2000; ++i) {
+        page += "<td class=\"Name\">Name " + std::to_string(i) + "</td>";
+        expected += "<td class=\"Name\">ACME " + std::to_string(i) + "</td>";
+    }
+    EXPECT_EQ(CountOccurrences(std::string_view(page), "name", false), 2000);
+    EXPECT_EQ(Replace(page, "Name", "ACME", true), expected);
+}
