@@ -1,0 +1,278 @@
+#include "builder/core/ArchiveWriter.h"
+#include "builder/core/ExeImage.h"
+#include "builder/core/OutputFile.h"
+#include "builder/core/SizeRule.h"
+
+#include "ExeFixtures.h"
+#include "package/ResInvoker.h"
+#include "support/TestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+const std::string Head = "HEAD-BYTES-OF-THE-STUB";
+const std::string Library = "viewer library bytes \x01\x02\x03";
+
+class ArchiveWriterTest : public ::testing::Test {
+protected:
+    ArchiveWriterTest() { test::WriteFile(dir / "bin/folioview.dll", Library); }
+
+    std::string Root() const { return dir / "pages"; }
+    std::string LibraryFolder() const { return dir / "bin"; }
+    void AddPage(const std::string& fileName, const std::string& content) {
+        test::WriteFile(dir.Path() / "pages" / fileName, content);
+    }
+
+    // Writes Head, then the archive; returns the whole output file.
+    std::string WriteEbook(TResourceCollection_v2& writer, const TProgressCallback& progress = {}) {
+        {
+            FileStream out(Output(), FileStream::Mode::Create);
+            out.Write(Head);
+            writer.WriteEbookArchive(out, LibraryFolder(), progress);
+        }
+        return test::ReadFile(Output());
+    }
+
+    std::string Output() const { return dir / "book.exe"; }
+
+    test::TempDir dir;
+};
+
+// The archive behind Head, checked against the layout rule.
+TRes_invoker OpenArchive(const std::string& file) {
+    EXPECT_EQ(file.compare(0, Head.size(), Head), 0) << "head bytes changed";
+    const char* archive = file.data() + Head.size();
+    const std::uint64_t length = file.size() - Head.size();
+    TRes_invoker invoker = TRes_invoker::OpenChecked(archive, length);
+    std::uint64_t next = EntryPosition(static_cast<std::uint64_t>(invoker.EntryCount()));
+    for (std::int32_t i = 0; i < invoker.EntryCount(); ++i) {
+        TResEntry entry = invoker.GetEntry(i);
+        EXPECT_EQ(static_cast<std::uint64_t>(entry.Offset), next) << "entry " << i << " is not contiguous";
+        next += static_cast<std::uint64_t>(entry.Size);
+    }
+    EXPECT_EQ(next, length) << "the file does not end with the last entry";
+    return invoker;
+}
+
+std::string Extract(const TRes_invoker& invoker, std::int32_t index) {
+    MemoryStream out;
+    invoker.ExtractEntry(index, out);
+    return out.Bytes();
+}
+
+// The zlib header's second byte: its top two bits tell the level class.
+unsigned char ZlibFlagByte(const TRes_invoker& invoker, std::int32_t index) {
+    return invoker.Archive[invoker.GetEntry(index).Offset + 1];
+}
+
+TEST_F(ArchiveWriterTest, EbookRoundTripsAtEveryLevel) {
+    const std::string page = "<html><body>" + std::string(300, 'q') + "</body></html>";
+    const std::string picture("GIF89a\0\xff\x10", 9);
+    AddPage("index.htm", page);
+    AddPage("images/logo.gif", picture);
+    AddPage("empty.htm", "");
+    const unsigned char levelFlags[] = {0x01, 0x01, 0x9C, 0xDA};
+
+    for (std::uint8_t level = 0; level < 4; ++level) {
+        SCOPED_TRACE(LevelTexts[level]);
+        TResourceCollection_v2 writer(Root(), level);
+        writer.FileNames = {"index.htm", "images\\logo.gif", "empty.htm"};
+        writer.Settings.WriteString("params", "title", "A book");
+        writer.Settings.WriteString("compress", "level", LevelTexts[level]);
+        std::vector<int> progress;
+        int pumped = 0;
+        writer.ProcessMessages = [&] { ++pumped; };
+
+        const std::string file = WriteEbook(writer, [&](int percent) { progress.push_back(percent); });
+
+        TRes_invoker archive = OpenArchive(file);
+        ASSERT_EQ(archive.EntryCount(), 5);
+        const std::string names[] = {"config.ini", "folioview.dll", "index.htm", "images\\logo.gif", "empty.htm"};
+        const std::string contents[] = {writer.Settings.ToText(), Library, page, picture, ""};
+        ASSERT_EQ(writer.Count(), 5);
+        for (std::int32_t i = 0; i < 5; ++i) {
+            TResEntry entry = archive.GetEntry(i);
+            EXPECT_EQ(EntryName(entry), names[i]);
+            EXPECT_EQ(Extract(archive, i), contents[i]) << names[i];
+            EXPECT_EQ(archive.Archive[entry.Offset], 0x78);
+            EXPECT_EQ(ZlibFlagByte(archive, i), levelFlags[level]) << names[i];
+            ASSERT_NE(writer.EntryAt(i), nullptr);
+            EXPECT_EQ(std::memcmp(writer.EntryAt(i), &entry, sizeof entry), 0) << names[i];
+        }
+        EXPECT_GT(archive.GetEntry(4).Size, 0);
+        EXPECT_EQ(writer.EntryAt(-1), nullptr);
+        EXPECT_EQ(writer.EntryAt(5), nullptr);
+        EXPECT_EQ(progress, (std::vector<int>{33, 66, 100}));
+        EXPECT_EQ(pumped, 3);
+        // Stored blocks keep the page's bytes as they are.
+        EXPECT_EQ(file.find(page) != std::string::npos, level == 0);
+    }
+}
+
+TEST_F(ArchiveWriterTest, NoPagesGiveTwoEntriesAndNoProgress) {
+    test::WriteFile(Output(), Head + std::string(4000, 's'));  // an older, longer file
+    TResourceCollection_v2 writer(Root(), 2);
+    bool reported = false;
+    {
+        FileStream out(Output(), FileStream::Mode::ReadWrite);
+        out.Seek(Head.size());
+        writer.WriteEbookArchive(out, LibraryFolder(), [&](int) { reported = true; });
+        EXPECT_EQ(out.Position(), out.Size());
+    }
+    TRes_invoker archive = OpenArchive(test::ReadFile(Output()));
+    EXPECT_EQ(archive.EntryCount(), 2);
+    EXPECT_EQ(Extract(archive, 0), "");
+    EXPECT_EQ(Extract(archive, 1), Library);
+    EXPECT_FALSE(reported);
+}
+
+TEST_F(ArchiveWriterTest, LongNamesAreCutAt255BytesWithoutSplittingACharacter) {
+    // 252 bytes of folders, then two-byte characters: the one at bytes 254-255 would be split.
+    const std::string folders = std::string(120, 'a') + "\\" + std::string(130, 'b') + "\\";
+    const std::string fileName = "\xC3\xA9\xC3\xA9\xC3\xA9.htm";
+    AddPage(std::string(120, 'a') + "/" + std::string(130, 'b') + "/" + fileName, "deep page");
+    TResourceCollection_v2 writer(Root(), 3);
+    writer.FileNames = {folders + fileName};
+
+    TRes_invoker archive = OpenArchive(WriteEbook(writer));
+    EXPECT_EQ(EntryName(archive.GetEntry(2)), folders + "\xC3\xA9");
+    EXPECT_EQ(Extract(archive, 2), "deep page");
+}
+
+TEST_F(ArchiveWriterTest, ToolArchiveHoldsOnlyItsSettings) {
+    TResourceCollection_v2 writer(Root(), BestLevelIndex);
+    writer.Settings.WriteString("brander", "password", "secret");
+    int pumped = 0;
+    writer.ProcessMessages = [&] { ++pumped; };
+    {
+        FileStream out(Output(), FileStream::Mode::Create);
+        out.Write(Head);
+        writer.WriteToolArchive(out);
+    }
+    TRes_invoker archive = OpenArchive(test::ReadFile(Output()));
+    ASSERT_EQ(archive.EntryCount(), 1);
+    EXPECT_EQ(EntryName(archive.GetEntry(0)), "config.ini");
+    EXPECT_EQ(Extract(archive, 0), "[brander]\r\npassword=secret\r\n\r\n");
+    EXPECT_EQ(ZlibFlagByte(archive, 0), 0xDA);
+    EXPECT_EQ(pumped, 0);
+}
+
+// After a failed write the output holds the head, the header and the records written so far.
+void ExpectCutAfterRecords(const std::string& file, std::int32_t count, const std::vector<std::string>& names) {
+    ASSERT_EQ(file.size(), Head.size() + EntryPosition(names.size()));
+    TRes_invoker archive(file.data() + Head.size());
+    EXPECT_EQ(std::memcmp(archive.Archive, ArchiveSignature, ArchiveSignatureSize), 0);
+    EXPECT_EQ(archive.EntryCount(), count);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(EntryName(archive.GetEntry(static_cast<std::int32_t>(i))), names[i]);
+}
+
+TEST_F(ArchiveWriterTest, MissingLibraryOrPageRaisesAndKeepsTheRecordsWritten) {
+    AddPage("index.htm", "first");
+    struct Case {
+        const char* label;
+        bool libraryPresent;
+        std::vector<std::string> pages;
+        std::string missing;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"library missing", false, {"index.htm"}, "bin/folioview.dll", {"config.ini"}},
+        {"page missing", true, {"index.htm", "sub\\gone.htm"}, "pages/sub/gone.htm",
+         {"config.ini", "folioview.dll", "index.htm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.libraryPresent) std::filesystem::remove(dir / "bin/folioview.dll");
+        TResourceCollection_v2 writer(Root(), 1);
+        writer.FileNames = c.pages;
+        std::vector<int> progress;
+        try {
+            WriteEbook(writer, [&](int percent) { progress.push_back(percent); });
+            FAIL() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.missing), std::string::npos) << e.what();
+        }
+        ExpectCutAfterRecords(test::ReadFile(Output()), static_cast<std::int32_t>(c.pages.size() + 2), c.written);
+        EXPECT_EQ(progress.size(), c.written.size() > 2 ? c.written.size() - 2 : 0);
+        test::WriteFile(dir / "bin/folioview.dll", Library);
+    }
+}
+
+TEST(ArchiveSizeLimit, EntriesMustEndWithinTheSigned32BitRange) {
+    struct Case {
+        std::uint64_t offset;
+        std::uint64_t size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0x7FFFFFFF - 10, 10, true},
+        {0x7FFFFFFF, 0, true},
+        {0x7FFFFFFF - 10, 11, false},
+        {0x80000000, 0, false},
+        {10, UINT64_MAX, false},
+        {UINT64_MAX, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " + " << c.size);
+        if (c.fits) {
+            EXPECT_NO_THROW(CheckEntryFits("page.htm", c.offset, c.size));
+        } else {
+            EXPECT_THROW(CheckEntryFits("page.htm", c.offset, c.size), ArchiveTooLargeError);
+        }
+    }
+}
+
+TEST_F(ArchiveWriterTest, AnArchivePastTheLimitIsRefusedBeforeItsRecordIsWritten) {
+    AddPage("one.htm", std::string(1000, 'x'));
+    AddPage("two.htm", std::string(1000, 'y'));
+    TResourceCollection_v2 writer(Root(), 0);
+    writer.FileNames = {"one.htm", "two.htm"};
+    writer.SizeLimit = EntryPosition(4) + 1500;  // room for the first page only
+    try {
+        WriteEbook(writer);
+        FAIL() << "no error";
+    } catch (const ArchiveTooLargeError& e) {
+        EXPECT_NE(std::string(e.what()).find("two.htm"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("2 GiB"), std::string::npos) << e.what();
+    }
+    ExpectCutAfterRecords(test::ReadFile(Output()), 4, {"config.ini", "folioview.dll", "one.htm"});
+    EXPECT_EQ(writer.Count(), 3);
+}
+
+TEST_F(ArchiveWriterTest, PageNamesLeadingOutsideTheRootAreRefusedBeforeWriting) {
+    AddPage("index.htm", "inside");
+    test::WriteFile(dir / "secret.txt", "outside");
+    TResourceCollection_v2 writer(Root(), 3);
+    writer.FileNames = {"index.htm", "..\\secret.txt"};
+    EXPECT_THROW(WriteEbook(writer), std::runtime_error);
+    EXPECT_EQ(test::ReadFile(Output()), Head);
+}
+
+TEST_F(ArchiveWriterTest, EbookWrittenThroughAnOutputFileIsPatched) {
+    const std::string head = test::MakePe32();
+    AddPage("index.htm", "page");
+    TResourceCollection_v2 writer(Root(), 2);
+    writer.FileNames = {"index.htm"};
+    {
+        OutputFile out(Output(), 0755);
+        out.Stream().Write(head);
+        writer.WriteEbookArchive(out.Stream(), LibraryFolder(), {});
+        EXPECT_TRUE(PatchSizeOfCode(out.Handle()));
+        out.Commit();
+    }
+    const std::string file = test::ReadFile(Output());
+    EXPECT_EQ(test::GetInt32(file, 64 + 28), SizeOfCodeFor(file.size()));
+    std::string unpatched = file;
+    test::PutInt32(unpatched, 64 + 28, test::OldSizeOfCode);
+    EXPECT_EQ(unpatched.substr(0, head.size()), head);
+    TRes_invoker archive = TRes_invoker::OpenChecked(file.data() + head.size(), file.size() - head.size());
+    EXPECT_EQ(Extract(archive, 2), "page");
+    EXPECT_EQ(FileModeOf(Output()), 0755u);
+}
+
+}  // namespace
+}  // namespace quill
