@@ -1,6 +1,7 @@
 # Warnings on and treated as errors in our own code (not in third-party headers).
 function(quill_warnings target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror
-    -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wformat=2)
+    -Wall -Wextra -Wpedantic -Werror -Wnon-virtual-dtor -Wcast-align -Wformat=2
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
+    $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 endfunction()
