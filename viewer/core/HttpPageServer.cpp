@@ -17,7 +17,7 @@ namespace {
 constexpr const char* LoopbackAddress = "127.0.0.1";
 constexpr time_t ConnectionIdleSeconds = 1;  // the shortest keep-alive wait cpp-httplib takes
 constexpr time_t ReadTimeoutSeconds = 1;
-constexpr time_t WriteTimeoutSeconds = 5;
+constexpr time_t WriteTimeoutSeconds = 2;
 constexpr time_t ProbeConnectSeconds = 1;
 constexpr time_t ProbeReadSeconds = 2;
 
