@@ -1,5 +1,6 @@
 #include "viewer/ui/InputFilter.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -59,6 +60,10 @@ bool TInputFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
         return SwallowsMouse(watched, *static_cast<QMouseEvent*>(event));
+    case QEvent::ContextMenu:
+        // Qt follows a right press with a context-menu event of its own, swallowed press or not.
+        return filterMouse_ && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse &&
+               isBrowserPage_ && isBrowserPage_(watched);
     default:
         return false;
     }

@@ -2,7 +2,8 @@
 // The viewer's input hooks as one application event filter on the window thread:
 // Ctrl+C and Ctrl+Insert are swallowed on their first key-down (not an auto-repeat, not with
 // Alt, not the keypad's Ins), so a page's selection is not copied; when asked, right-button
-// press and release on the browser's page are swallowed too, so its context menu stays shut.
+// press and release on the browser's page are swallowed too, with the context-menu event Qt
+// makes of a right press, so the page's context menu stays shut.
 // Everything else passes: key releases, double-clicks, the context-menu key.
 
 #include "viewer/core/InputHook.h"

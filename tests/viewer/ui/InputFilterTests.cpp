@@ -95,7 +95,7 @@ TEST(InputFilter, SwallowsRightPressAndReleaseOnThePageOnly) {
         SCOPED_TRACE(filterMouse ? "context menu forbidden" : "context menu allowed");
         auto hook = InputFilterFactory(InsideWidgetOfClass(ViewClass))(filterMouse);
         page->presses = page->releases = page->doubleClicks = page->menus = 0;
-        toolbar->presses = toolbar->releases = 0;
+        toolbar->presses = toolbar->releases = toolbar->menus = 0;
 
         SendMouse(*page, QEvent::MouseButtonPress, Qt::RightButton);
         SendMouse(*page, QEvent::MouseButtonRelease, Qt::RightButton);
@@ -110,11 +110,16 @@ TEST(InputFilter, SwallowsRightPressAndReleaseOnThePageOnly) {
         EXPECT_EQ(page->doubleClicks, 1);
         EXPECT_EQ(page->presses, filterMouse ? 1 : 2);
         EXPECT_EQ(page->menus, 1);
+        QContextMenuEvent rightClickMenu(QContextMenuEvent::Mouse, QPoint(5, 5), page->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(page, &rightClickMenu);
+        EXPECT_EQ(page->menus, filterMouse ? 1 : 2);
 
         SendMouse(*toolbar, QEvent::MouseButtonPress, Qt::RightButton);
         SendMouse(*toolbar, QEvent::MouseButtonRelease, Qt::RightButton);
+        QApplication::sendEvent(toolbar, &rightClickMenu);
         EXPECT_EQ(toolbar->presses, 1);
         EXPECT_EQ(toolbar->releases, 1);
+        EXPECT_EQ(toolbar->menus, 1);
     }
 }
 
