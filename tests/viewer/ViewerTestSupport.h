@@ -1,0 +1,92 @@
+#pragma once
+// Ebooks in memory for the viewer tests: settings text, an archive and a manager over it.
+
+#include "package/AnsiText.h"
+#include "package/IniText.h"
+#include "package/ValueCodec.h"
+#include "support/TestSupport.h"
+#include "viewer/core/EbookManager.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quill::test {
+
+struct EbookSettings {
+    std::vector<std::string> Users;
+    std::vector<std::string> Bookmarks;
+    std::vector<std::string> About;
+    std::string StartPage = "index.htm";
+    bool Context = false;
+};
+
+inline std::string SettingsText(const EbookSettings& settings) {
+    MemIniFile ini;
+    ini.WriteString("params", "start", settings.StartPage);
+    ini.WriteBytes("params", "about", JoinLinesCrLf(settings.About));
+    ini.WriteBool("params", "Context", settings.Context);
+    std::string text = ini.ToText();
+    // Users and bookmarks are whole lines of their sections.
+    text += "[users]\r\n";
+    for (const auto& line : settings.Users) text += line + "\r\n";
+    text += "[bookmarks]\r\n";
+    for (const auto& line : settings.Bookmarks) text += line + "\r\n";
+    return text;
+}
+
+// An archive that lives as long as the manager over it.
+struct Ebook {
+    Ebook(const std::vector<std::pair<std::string, std::string>>& files, TManagerOptions options)
+        : Archive(BuildArchive(files)), Manager(std::make_unique<TEbookManager>(Archive.data(), std::move(options))) {}
+    Ebook(std::string rawArchive, TManagerOptions options)
+        : Archive(std::move(rawArchive)), Manager(std::make_unique<TEbookManager>(Archive.data(), std::move(options))) {}
+
+    Ebook(const Ebook&) = delete;
+    Ebook& operator=(const Ebook&) = delete;
+
+    std::string Archive;
+    std::unique_ptr<TEbookManager> Manager;
+};
+
+inline TManagerOptions Offline() {
+    TManagerOptions options;
+    options.Listen = false;
+    return options;
+}
+
+// An ebook whose manager does not listen; its port text is "5055".
+inline Ebook OfflineEbook(const EbookSettings& settings, std::vector<std::pair<std::string, std::string>> pages) {
+    pages.insert(pages.begin(), {"config.ini", SettingsText(settings)});
+    return Ebook(pages, Offline());
+}
+
+inline TPageRequest Request(std::string path, std::optional<std::string> authorization = std::nullopt) {
+    return TPageRequest{std::move(path), "127.0.0.1:5055", std::move(authorization)};
+}
+
+inline std::string Base64(std::string_view bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
+    }
+    if (bytes.size() - i == 1) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        out += {digits[v >> 18], digits[(v >> 12) & 63], '=', '='};
+    } else if (bytes.size() - i == 2) {
+        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+inline std::string BasicAuth(std::string_view user, std::string_view password) {
+    return "Basic " + Base64(std::string(user) + ":" + std::string(password));
+}
+
+}  // namespace quill::test

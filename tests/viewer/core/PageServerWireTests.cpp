@@ -1,0 +1,182 @@
+// The page server over real loopback sockets. Every test here holds the "ports" lock.
+
+#include "ViewerTestSupport.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quill {
+namespace {
+
+// A plain TCP listener on 127.0.0.1 that is no HTTP server: it either never accepts (the
+// connection waits in the backlog, unanswered) or accepts and closes at once.
+class RawListener {
+public:
+    enum class Mode { NeverAnswer, AcceptAndClose };
+
+    RawListener(int port, Mode mode) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        // Lets it bind beside connections of earlier tests that wait out their close.
+        int yes = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 16) != 0)
+            throw std::runtime_error("cannot listen on port " + std::to_string(port));
+        if (mode == Mode::AcceptAndClose)
+            acceptor_ = std::thread([this] {
+                for (int client; (client = accept(fd_, nullptr, nullptr)) >= 0;) close(client);
+            });
+    }
+    ~RawListener() {
+        shutdown(fd_, SHUT_RDWR);
+        if (acceptor_.joinable()) acceptor_.join();
+        close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+    std::thread acceptor_;
+};
+
+std::unique_ptr<test::Ebook> ListeningEbook(std::vector<std::pair<std::string, std::string>> pages,
+                                            int firstPort = FirstServerPort) {
+    pages.insert(pages.begin(), {"config.ini", test::SettingsText({})});
+    TManagerOptions options;
+    options.FirstPort = firstPort;
+    return std::make_unique<test::Ebook>(pages, options);
+}
+
+httplib::Client ClientOf(const TEbookManager& manager) {
+    httplib::Client client("127.0.0.1", manager.Port);
+    client.set_connection_timeout(5, 0);
+    client.set_read_timeout(5, 0);
+    return client;
+}
+
+TEST(PageServerWire, AnswersTheLoopbackHostOnlyOneRequestPerConnection) {
+    auto ebook = ListeningEbook({{"index.htm", "<p>index</p>"}, {"c++.htm", "plus"}});
+    TEbookManager& manager = *ebook->Manager;
+    EXPECT_EQ(manager.Port, 5055);
+    EXPECT_EQ(manager.PortText, "5055");
+    auto client = ClientOf(manager);
+
+    auto idle = client.Get("/index.htm");
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->status, 200);
+    EXPECT_EQ(idle->body, TransactionNotInitiatedText);
+    EXPECT_EQ(idle->get_header_value("Connection"), "close");
+
+    manager.History->AddTransaction("http://127.0.0.1:5055/index.htm");
+    auto page = client.Get("/index.htm?from=test");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "<p>index</p>");
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+
+    auto foreign = client.Get("/index.htm", {{"Host", "localhost:5055"}});
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403);
+    EXPECT_TRUE(foreign->body.empty());
+
+    // A "+" sent as it is stays a "+"; POST is answered like GET.
+    client.set_url_encode(false);
+    auto plus = client.Get("/c++.htm");
+    ASSERT_TRUE(plus);
+    EXPECT_EQ(plus->body, "plus");
+    auto posted = client.Post("/c%2B%2B.htm", std::string(1 << 20, 'x'), "text/plain");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->body, "plus");
+    EXPECT_TRUE(manager.History->HasPending());
+}
+
+TEST(PageServerWire, HeadOfAMissingPageCommits) {
+    auto ebook = ListeningEbook({{"index.htm", "page"}});
+    TEbookManager& manager = *ebook->Manager;
+    auto client = ClientOf(manager);
+    manager.History->AddTransaction("http://127.0.0.1:5055/missing.htm");
+    auto head = client.Head("/missing.htm");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_TRUE(head->body.empty());
+    EXPECT_FALSE(manager.History->HasPending());
+}
+
+TEST(PageServerWire, FurtherManagersTakeTheNextPorts) {
+    auto first = ListeningEbook({});
+    auto second = ListeningEbook({});
+    auto third = ListeningEbook({});
+    EXPECT_EQ(first->Manager->Port, 5055);
+    EXPECT_EQ(second->Manager->Port, 5056);
+    EXPECT_EQ(third->Manager->Port, 5057);
+}
+
+TEST(PageServerWire, PassesOverPortsHeldByOtherPrograms) {
+    for (auto mode : {RawListener::Mode::AcceptAndClose, RawListener::Mode::NeverAnswer}) {
+        RawListener other(5055, mode);
+        auto ebook = ListeningEbook({});
+        EXPECT_EQ(ebook->Manager->Port, 5056);
+    }
+}
+
+TEST(PageServerWire, SkipsPortsTheBrowserRefuses) {
+    auto ebook = ListeningEbook({}, 5060);
+    EXPECT_EQ(ebook->Manager->Port, 5062);
+}
+
+TEST(PageServerWire, NoPortLeftIsAClearError) {
+    RawListener last(LastTcpPort, RawListener::Mode::AcceptAndClose);
+    try {
+        ListeningEbook({}, LastTcpPort);
+        FAIL() << "a manager started without a port";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("no free TCP port"), std::string::npos) << error.what();
+    }
+}
+
+TEST(PageServerWire, DestructionWaitsForRequestsInFlightAndIdleConnections) {
+    std::string big(4 << 20, 'p');
+    auto ebook = ListeningEbook({{"big.htm", big}});
+    const int port = ebook->Manager->Port;
+    ebook->Manager->History->AddTransaction("http://127.0.0.1:5055/big.htm");
+
+    // An idle connection, as a browser opens ahead of need.
+    int idle = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    std::atomic<int> served{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.emplace_back([&] {
+            while (!stop) {
+                httplib::Client client("127.0.0.1", port);
+                client.set_connection_timeout(1, 0);
+                client.set_read_timeout(5, 0);
+                auto result = client.Get("/big.htm");
+                if (result && result->body.size() == big.size()) ++served;
+            }
+        });
+    while (served == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ebook.reset();
+    stop = true;
+    for (auto& client : clients) client.join();
+    close(idle);
+    EXPECT_GT(served, 0);
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,274 @@
+#include "ViewerTestSupport.h"
+
+#include "package/PasswordVerifier.h"
+#include "package/Streams.h"
+#include "package/ZStreams.h"
+#include "viewer/core/GeneratedPages.h"
+
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+using test::BasicAuth;
+using test::EbookSettings;
+using test::OfflineEbook;
+using test::Request;
+
+const std::string NotPending(TransactionNotInitiatedText);
+const std::string NotFound(PageNotFoundText);
+
+TEST(ServePage, AnswersOnlyWhileATransactionIsPending) {
+    auto ebook = OfflineEbook({}, {{"index.htm", "<p>start</p>"}});
+    TEbookManager& manager = *ebook.Manager;
+    const std::string navigation = manager.BuildNavigationPage();
+    struct Case {
+        const char* path;
+        bool pending;
+        std::string body;
+        bool noCache;
+    };
+    const Case cases[] = {
+        {"", false, "", false},
+        {"/", false, "", false},
+        {"/", true, "", false},
+        {"/navigation_bar/navigate.h", false, NotPending, true},
+        {"/navigation_bar/navigate.h", true, navigation, true},
+        {"/navigation_bar/about.h", false, NotPending, true},
+        {"/index.htm", false, NotPending, true},
+        {"/index.htm", true, "<p>start</p>", true},
+        {"/missing.htm", false, NotPending, true},
+        {"/missing.htm", true, NotFound, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.pending ? " pending" : " idle"));
+        TTransaction_history& history = *manager.History;
+        if (c.pending) history.AddTransaction("navigation");
+        const std::int32_t commitIndex = history.CommitIndex();
+        TPageResponse response = manager.ServePage(Request(c.path));
+        EXPECT_EQ(response.Status, 200);
+        EXPECT_EQ(response.Body, c.body);
+        EXPECT_EQ(response.Header("Cache-Control"), c.noCache ? "no-cache" : "");
+        // Only a page that is not found commits.
+        EXPECT_EQ(history.CommitIndex(), commitIndex + (c.body == NotFound ? 1 : 0));
+        while (history.HasPending()) history.CommitNext();
+    }
+}
+
+TEST(ServePage, ForeignHostGetsForbiddenAndNothingElse) {
+    auto ebook = OfflineEbook({}, {{"index.htm", "page"}});
+    ebook.Manager->History->AddTransaction("navigation");
+    for (const char* host : {"localhost:5055", "127.0.0.1", "127.0.0.1:50550", "127.0.0.1:5055.evil.example",
+                             "evil.example:5055", "", "127.0.0.1:5056"}) {
+        for (const char* path : {"/", "/index.htm", "/navigation_bar/navigate.h", "/missing.htm"}) {
+            TPageResponse response = ebook.Manager->ServePage(TPageRequest{path, host, std::nullopt});
+            EXPECT_EQ(response.Status, 403) << host << path;
+            EXPECT_TRUE(response.Body.empty());
+            EXPECT_TRUE(response.Headers.empty());
+        }
+    }
+    EXPECT_TRUE(ebook.Manager->History->HasPending());
+}
+
+TEST(ServePage, FindsEntriesByKeyAndAppendsEveryMatch) {
+    auto ebook = OfflineEbook({}, {{"index.htm", "<p>index</p>"},
+                                   {"sub\\page.htm", "sub page"},
+                                   {"twice.htm", "first;"},
+                                   {"TWICE.HTM", "second"},
+                                   {"empty.htm", ""},
+                                   {"navigation_bar\\Navigate.h", "an entry"},
+                                   {"c++.htm", "plus"}});
+    TEbookManager& manager = *ebook.Manager;
+    struct Case {
+        const char* path;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/index.htm", "<p>index</p>"},
+        {"/INDEX.HTM", "<p>index</p>"},
+        {"/Index.Htm", "<p>index</p>"},
+        {"/sub/page.htm", "sub page"},
+        {"/sub\\page.htm", NotFound},
+        {"/twice.htm", "first;second"},
+        {"/empty.htm", NotFound},
+        {"/navigation_bar/Navigate.h", "an entry"},
+        {"/c++.htm", "plus"},
+        {"/c  .htm", NotFound},
+        {"/config.ini", test::SettingsText({})},
+    };
+    for (const Case& c : cases) {
+        manager.History->AddTransaction("navigation");
+        EXPECT_EQ(manager.ServePage(Request(c.path)).Body, c.body) << c.path;
+        EXPECT_EQ(manager.History->HasPending(), c.body != NotFound) << c.path;
+        manager.History->CommitNext();
+    }
+}
+
+TEST(ServePage, ContentTypeFollowsTheEntryAndGeneratedPagesAreHtml) {
+    auto ebook = OfflineEbook({}, {{"style.css", "p{}"}, {"pic.PNG", "png"}, {"odd.xyz", "x"}});
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    EXPECT_EQ(manager.ServePage(Request("/style.css")).Header("Content-Type"), "text/css");
+    EXPECT_EQ(manager.ServePage(Request("/pic.png")).Header("Content-Type"), "image/png");
+    EXPECT_EQ(manager.ServePage(Request("/odd.xyz")).Header("Content-Type"), "text/html");
+    EXPECT_EQ(manager.ServePage(Request("/navigation_bar/about.h")).Header("Content-Type"), "text/html");
+    EXPECT_EQ(manager.ServePage(Request("/missing.css")).Header("Content-Type"), "text/html");
+}
+
+TEST(ServePage, DamagedEntryAnswersTheZlibErrorUnderStatus200) {
+    const std::string damaged = "\x78\x9c\xff\xff\xff\xff";
+    std::string zlibText;
+    try {
+        MemoryView source(damaged.data(), damaged.size());
+        MemoryStream sink;
+        DecompressStream(source, sink);
+    } catch (const ZlibError& error) {
+        zlibText = error.what();
+    }
+    ASSERT_FALSE(zlibText.empty());
+    test::Ebook ebook(test::BuildRawArchive({{"config.ini", test::Deflate(test::SettingsText({}))},
+                                             {"bad.htm", damaged}}),
+                      test::Offline());
+    ebook.Manager->History->AddTransaction("navigation");
+    TPageResponse response = ebook.Manager->ServePage(Request("/bad.htm"));
+    EXPECT_EQ(response.Status, 200);
+    EXPECT_EQ(response.Body, zlibText);
+    EXPECT_TRUE(ebook.Manager->History->HasPending());
+}
+
+TEST(ServePage, LoginIsAskedForEntriesOnlyAndOnEveryRequest) {
+    EbookSettings settings;
+    settings.Users = {"anna=secret", "bob=", "carl=" + MakePasswordVerifier("pass word", 1000), "anna=second"};
+    auto ebook = OfflineEbook(settings, {{"index.htm", "page"}});
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    EXPECT_FALSE(manager.Authorized);
+
+    TPageResponse refused = manager.ServePage(Request("/index.htm"));
+    EXPECT_EQ(refused.Status, 401);
+    EXPECT_EQ(refused.Header("WWW-Authenticate"), "Basic realm=\"Protected\"");
+    EXPECT_EQ(refused.Header("Cache-Control"), "no-cache");
+    EXPECT_NE(refused.Body.find("401"), std::string::npos);
+    // The generated pages need no login; a missing page is refused before it is looked up.
+    EXPECT_EQ(manager.ServePage(Request("/navigation_bar/navigate.h")).Status, 200);
+    EXPECT_EQ(manager.ServePage(Request("/missing.htm")).Status, 401);
+    EXPECT_TRUE(manager.History->HasPending());
+
+    struct Case {
+        std::string authorization;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {BasicAuth("anna", "wrong"), false},
+        {BasicAuth("anna", "secret"), true},
+        {BasicAuth("anna", "second"), true},
+        {BasicAuth("Anna", "secret"), false},
+        {BasicAuth("anna", "SECRET"), false},
+        {BasicAuth("bob", ""), true},
+        {BasicAuth("bob", "x"), false},
+        {BasicAuth("carl", "pass word"), true},
+        {BasicAuth("carl", "pass word"), true},
+        {BasicAuth("carl", "pass"), false},
+        {"Basic " + test::Base64("carl:pass word:more"), false},
+        {"Basic " + test::Base64(std::string("\0anna\0:secret\0", 14)), true},
+        {"basic " + test::Base64("anna:secret"), true},
+        {"Bearer " + test::Base64("anna:secret"), false},
+        {"Digest username=\"anna\"", false},
+        {"Basic !!!", false},
+        {"Basic", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        TPageResponse response = manager.ServePage(Request("/index.htm", c.authorization));
+        EXPECT_EQ(response.Status, c.accepted ? 200 : 401) << c.authorization;
+        EXPECT_EQ(response.Body == "page", c.accepted) << c.authorization;
+    }
+    EXPECT_TRUE(manager.Authorized);
+    // Passing once does not open the ebook to requests without credentials.
+    EXPECT_EQ(manager.ServePage(Request("/index.htm")).Status, 401);
+}
+
+TEST(ServePage, EbookWithoutUsersNeedsNoLogin) {
+    auto ebook = OfflineEbook({}, {{"index.htm", "page"}});
+    EXPECT_TRUE(ebook.Manager->Authorized);
+    ebook.Manager->History->AddTransaction("navigation");
+    EXPECT_EQ(ebook.Manager->ServePage(Request("/index.htm", "Bearer x")).Body, "page");
+}
+
+TEST(ServePage, HighlightsOutsideTagsWithTheTypedText) {
+    const std::string page = "<a title=\"word\">A word and a Word</a>";
+    auto ebook = OfflineEbook({}, {{"page.htm", page},
+                                   {"pic.JPG", "word"},
+                                   {"logo.jpeg", "word"},
+                                   {"style.css", "word"},
+                                   {"app.exe", "word"},
+                                   {"pics.old\\page", "word"}});
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    EXPECT_EQ(manager.ServePage(Request("/page.htm")).Body, page);
+
+    const std::string span = "<span style=\"background:yellow;mso-highlight:yellow\">WORD</span>";
+    manager.SetHighlight("WORD", false);
+    EXPECT_EQ(manager.ServePage(Request("/page.htm")).Body,
+              "<a title=\"word\">A " + span + " and a " + span + "</a>");
+    struct Case {
+        const char* path;
+        bool highlighted;
+    };
+    const Case cases[] = {{"/pic.JPG", false},  {"/pic.jpg", false},  {"/app.exe", false},
+                          {"/logo.jpeg", true}, {"/style.css", true}, {"/pics.old/page", true}};
+    for (const Case& c : cases) EXPECT_EQ(manager.ServePage(Request(c.path)).Body, c.highlighted ? span : "word") << c.path;
+
+    manager.SetHighlight("Word", true);
+    EXPECT_EQ(manager.ServePage(Request("/page.htm")).Body,
+              "<a title=\"word\">A word and a <span style=\"background:yellow;mso-highlight:yellow\">Word</span></a>");
+    manager.ClearHighlight();
+    EXPECT_EQ(manager.ServePage(Request("/page.htm")).Body, page);
+    EXPECT_EQ(manager.Highlight().SearchText, "Word");
+}
+
+TEST(EbookManager, ReadsEverySettingsEntryAndOnlyThose) {
+    test::Ebook two({{"config.ini", "[params]\r\nstart=first.htm\r\n"},
+                     {"index.htm", "x"},
+                     {"config.ini", "[users]\r\nanna=1\r\n"}},
+                    test::Offline());
+    EXPECT_EQ(two.Manager->Setup.StartPage, "first.htm");
+    EXPECT_EQ(two.Manager->Setup.Users, std::vector<std::string>{"anna=1"});
+    EXPECT_FALSE(two.Manager->Authorized);
+
+    test::Ebook near({{"Config.ini", "[params]\r\nstart=a.htm\r\n"}, {"config.ini ", "[users]\r\nanna=1\r\n"}},
+                     test::Offline());
+    EXPECT_EQ(near.Manager->Setup.StartPage, "index.htm");
+    EXPECT_TRUE(near.Manager->Authorized);
+    EXPECT_FALSE(near.Manager->Highlight().Highlight);
+    EXPECT_EQ(near.Manager->PortText, "5055");
+}
+
+TEST(EbookManager, InstallsOneFilterThatTakesTheMouseOnlyWithoutContextMenu) {
+    struct Hook : TInputHook {
+        explicit Hook(int& alive) : alive_(alive) { ++alive_; }
+        ~Hook() override { --alive_; }
+        int& alive_;
+    };
+    for (bool context : {false, true}) {
+        int alive = 0;
+        std::optional<bool> filterMouse;
+        TManagerOptions options = test::Offline();
+        options.InstallHooks = [&](bool mouse) {
+            filterMouse = mouse;
+            return std::make_unique<Hook>(alive);
+        };
+        EbookSettings settings;
+        settings.Context = context;
+        {
+            test::Ebook ebook({{"config.ini", test::SettingsText(settings)}}, options);
+            EXPECT_EQ(filterMouse, !context);
+            EXPECT_EQ(ebook.Manager->MouseHook, !context);
+            EXPECT_EQ(alive, 1);
+        }
+        EXPECT_EQ(alive, 0);
+    }
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,91 @@
+#include "viewer/core/EbookManager.h"
+
+#include "package/ArchiveFormat.h"
+#include "viewer/core/GeneratedPages.h"
+#include "viewer/core/HttpPageServer.h"
+#include "viewer/core/RequestPath.h"
+
+#include <stdexcept>
+
+namespace quill {
+
+const void* EbookResources = nullptr;
+TEbookManager* EbookManager = nullptr;
+
+TEbookManager::TEbookManager(const void* archive, TManagerOptions options) {
+    Invoker = std::make_unique<TRes_invoker>(archive);
+    Authorized = false;
+    {
+        MemoryStream settings = Invoker->ExtractSettingsText();
+        TResSetupObject(settings).ReadSetup(Setup);
+    }
+    if (Setup.Users.empty()) Authorized = true;
+    History = std::make_unique<TTransaction_history>();
+    const std::int32_t count = Invoker->EntryCount();
+    entryKeys_.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t i = 0; i < count; ++i) entryKeys_.push_back(EntryKey(EntryName(Invoker->GetEntry(i))));
+
+    try {
+        if (options.Listen) {
+            StartServer(options.FirstPort);
+        } else {
+            Port = options.FirstPort;
+            PortText = std::to_string(Port);
+        }
+        if (options.InstallHooks) {
+            MouseHook = !Setup.Context;
+            KeyboardHook = options.InstallHooks(MouseHook);
+            if (!KeyboardHook) MouseHook = false;
+        }
+    } catch (...) {
+        Server.reset();  // before the members it reads go
+        throw;
+    }
+}
+
+void TEbookManager::StartServer(std::int32_t firstPort) {
+    Server = std::make_unique<THttpPageServer>([this](const TPageRequest& request) { return ServePage(request); });
+    // A port that answers the probe is another viewer's; one whose bind fails is held by
+    // another program. Both are passed over, as are the ports the browser refuses.
+    for (std::int32_t port = firstPort; port <= LastTcpPort; ++port) {
+        if (IsRefusedByBrowser(port) || ProbeAnswers(port) || !Server->Bind(port)) continue;
+        // Everything a request reads is in place before the first one is accepted.
+        Port = port;
+        PortText = std::to_string(port);
+        Server->Start();
+        return;
+    }
+    throw std::runtime_error("The eBook found no free TCP port from " + std::to_string(firstPort) +
+                             " to " + std::to_string(LastTcpPort) + " for its page server.");
+}
+
+TEbookManager::~TEbookManager() {
+    if (Server) Server->Stop();
+    Server.reset();
+    History.reset();
+    Invoker.reset();
+    FreeResSetup(Setup);
+    KeyboardHook.reset();
+    MouseHook = false;
+}
+
+std::string TEbookManager::BuildNavigationPage() const { return quill::BuildNavigationPage(Setup, PortText); }
+
+std::string TEbookManager::BuildAboutPage() const { return quill::BuildAboutPage(Setup, PortText); }
+
+void TEbookManager::SetHighlight(std::string searchText, bool caseSensitive) {
+    std::lock_guard guard(highlightLock_);
+    highlight_ = {true, std::move(searchText), caseSensitive};
+}
+
+void TEbookManager::ClearHighlight() {
+    std::lock_guard guard(highlightLock_);
+    highlight_.Highlight = false;
+}
+
+THighlightState TEbookManager::Highlight() const {
+    std::lock_guard guard(highlightLock_);
+    return highlight_;
+}
+
+}  // namespace quill

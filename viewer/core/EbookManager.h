@@ -1,0 +1,101 @@
+#pragma once
+// The one shared object of the viewer: the ebook's settings, the archive reader, the
+// transaction list, the page server on 127.0.0.1 and the input hooks.
+//
+// Threads: the window thread creates and destroys the manager and calls everything below;
+// the page server's connection threads run ServePage. Setup, Invoker, Port and PortText are
+// only read once the manager exists; Authorized is atomic; the highlight settings are set and
+// read as one under a lock; History locks each of its operations.
+
+#include "package/ResInvoker.h"
+#include "package/ResSetup.h"
+#include "viewer/core/BasicLogin.h"
+#include "viewer/core/InputHook.h"
+#include "viewer/core/PageRequest.h"
+#include "viewer/core/PortSearch.h"
+#include "viewer/core/TransactionHistory.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quill {
+
+class THttpPageServer;
+
+struct TManagerOptions {
+    // false: no port search and no server; Port is FirstPort and ServePage still answers.
+    bool Listen = true;
+    std::int32_t FirstPort = FirstServerPort;
+    // Installs the input filter; without one the manager installs none.
+    TInputHookFactory InstallHooks;
+};
+
+// Search highlighting of served pages, read by a request as one.
+struct THighlightState {
+    bool Highlight = false;
+    std::string SearchText;
+    bool CaseSensitive = false;
+};
+
+inline constexpr std::string_view TransactionNotInitiatedText =
+    "<H2>Internal error : Transaction was not initiated</H2>";
+inline constexpr std::string_view PageNotFoundText = "<h2>The given page was not found in eBook</h2>";
+inline constexpr std::string_view LoginRealm = "Protected";
+
+class TEbookManager {
+public:
+    // Reads the settings of the archive at archive (every "config.ini" entry), then, when
+    // options.Listen, finds a port from options.FirstPort upward and serves there.
+    // Raises what its steps raise: a damaged settings entry, no port left to listen on.
+    explicit TEbookManager(const void* archive, TManagerOptions options = {});
+    // Stops the server and joins its threads before anything they read is released.
+    ~TEbookManager();
+    TEbookManager(const TEbookManager&) = delete;
+    TEbookManager& operator=(const TEbookManager&) = delete;
+
+    // The page server's request handler; safe to call from several threads at once.
+    TPageResponse ServePage(const TPageRequest& request);
+
+    std::string BuildNavigationPage() const;
+    std::string BuildAboutPage() const;
+
+    // Highlight on with this text; a search result click does this before it navigates.
+    void SetHighlight(std::string searchText, bool caseSensitive);
+    // Highlight off (a document has loaded); the search text and case stay.
+    void ClearHighlight();
+    THighlightState Highlight() const;
+
+    std::int32_t Port = 0;
+    std::string PortText;
+    std::unique_ptr<TTransaction_history> History;
+    std::unique_ptr<THttpPageServer> Server;
+    std::unique_ptr<TRes_invoker> Invoker;
+    TResSetup Setup;
+    // True once a request has passed the login, or from the start when Setup.Users is empty.
+    std::atomic<bool> Authorized{false};
+    // The one input filter (keyboard always); null when none was installed.
+    std::unique_ptr<TInputHook> KeyboardHook;
+    // The filter also swallows right clicks on the browser's page (Setup.Context is false).
+    bool MouseHook = false;
+
+private:
+    void StartServer(std::int32_t firstPort);
+    bool LoginAccepts(const TPageRequest& request);
+    // Every matching entry inflated and appended, highlighted when asked.
+    std::string ReadEntries(const std::string& path, const THighlightState& highlight) const;
+
+    std::vector<std::string> entryKeys_;  // EntryKey of every entry, in directory order
+    TLoginCheck login_;
+    mutable std::mutex highlightLock_;
+    THighlightState highlight_;
+};
+
+// The archive address the stub handed over, and the one manager (owned by ShowEbook).
+extern const void* EbookResources;
+extern TEbookManager* EbookManager;
+
+}  // namespace quill

@@ -1,0 +1,28 @@
+#include "viewer/core/PageRequest.h"
+
+#include "package/AnsiText.h"
+
+namespace quill {
+
+bool TPageResponse::HasHeader(std::string_view name) const {
+    for (const auto& [key, value] : Headers)
+        if (SameTextAscii(key, name)) return true;
+    return false;
+}
+
+std::string TPageResponse::Header(std::string_view name) const {
+    for (const auto& [key, value] : Headers)
+        if (SameTextAscii(key, name)) return value;
+    return {};
+}
+
+void TPageResponse::SetHeader(std::string name, std::string value) {
+    for (auto& [key, old] : Headers)
+        if (SameTextAscii(key, name)) {
+            old = std::move(value);
+            return;
+        }
+    Headers.emplace_back(std::move(name), std::move(value));
+}
+
+}  // namespace quill
