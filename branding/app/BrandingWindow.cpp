@@ -213,11 +213,7 @@ void TForm1::OpenEbook1Click() {
     if (terminating_) return;
 
     std::optional<TEbookArchive> ebook;
-    if (found) {
-        const TMapping_rec& record = MappingCollection[index];
-        const auto* view = static_cast<const unsigned char*>(record.MapView);
-        ebook = ReadEbookArchive(archive, MappedLength(record) - static_cast<std::uint64_t>(archive - view));
-    }
+    if (found) ebook = ReadEbookArchive(archive, MappedBytesFrom(MappingCollection[index], archive));
     if (!ebook) {
         ShowMessage(this, QStringLiteral("Not valid ebook"));
         return;

@@ -77,6 +77,13 @@ std::uint64_t MappedLength(const TMapping_rec& record) {
     return std::min<std::uint64_t>(record.MapSize, static_cast<std::uint64_t>(st.st_size));
 }
 
+std::uint64_t MappedBytesFrom(const TMapping_rec& record, const unsigned char* address) {
+    const auto* view = static_cast<const unsigned char*>(record.MapView);
+    const std::uint64_t length = MappedLength(record);
+    if (view == nullptr || address < view || static_cast<std::uint64_t>(address - view) >= length) return 0;
+    return length - static_cast<std::uint64_t>(address - view);
+}
+
 const unsigned char* FindEntryPoint(TMappingCollection& list, int index, int skip, std::size_t endMargin,
                                     bool& found) {
     found = false;
@@ -114,9 +121,7 @@ bool LocateOwnResources(const std::string& executablePath) {
     bool found = false;
     const unsigned char* archive = OwnResourceEntryPoint(MappingCollection, index, found);
     if (!found) return false;
-    const TMapping_rec& record = MappingCollection[index];
-    const std::uint64_t length =
-        MappedLength(record) - static_cast<std::uint64_t>(archive - static_cast<const unsigned char*>(record.MapView));
+    const std::uint64_t length = MappedBytesFrom(MappingCollection[index], archive);
     try {
         TRes_invoker::OpenChecked(archive, length);
     } catch (const ArchiveError&) {

@@ -57,6 +57,9 @@ const unsigned char* FindEntryPoint(TMappingCollection& list, int index, int ski
 
 // The bytes of the record's view that may be read: its length, cut to the file's current size.
 std::uint64_t MappedLength(const TMapping_rec& record);
+// The bytes that may be read from address, a place inside the record's view; 0 when it lies
+// outside what MappedLength allows.
+std::uint64_t MappedBytesFrom(const TMapping_rec& record, const unsigned char* address);
 
 // Start-up: maps the executable into MappingCollection and finds its own archive. The archive
 // counts as found only when its directory lies wholly inside the file.
