@@ -1,0 +1,37 @@
+#include "branding/core/BrandedCopy.h"
+
+#include "builder/core/ExeImage.h"
+#include "builder/core/OutputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace quill {
+
+void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target) {
+    const TMapping_rec& source = *copy.Source;
+    struct stat st {};
+    if (::fstat(source.FileHandle, &st) != 0)
+        throw std::runtime_error("Cannot read file \"" + source.FileName + "\". " + std::strerror(errno));
+    const auto* view = static_cast<const unsigned char*>(source.MapView);
+
+    TDaruravor daruravor(copy.Archive, copy.ArchiveLength, copy.Callback);
+    daruravor.Level = copy.Level;
+
+    OutputFile output(target, static_cast<unsigned>(st.st_mode) & 0777u);
+    output.Stream().Write(view, static_cast<std::size_t>(copy.Archive - view));
+    daruravor.Rebrand(output.Stream());
+    PatchSizeOfCode(output.Handle());
+    output.Commit();
+}
+
+bool IsSameFileAs(const std::string& path, int fd) {
+    struct stat a {};
+    struct stat b {};
+    if (::stat(path.c_str(), &a) != 0 || ::fstat(fd, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace quill

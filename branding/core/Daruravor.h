@@ -1,0 +1,46 @@
+#pragma once
+// The rebranding engine: writes a new archive from an opened ebook's archive, with the two
+// leading entries copied, binary entries copied and every other page handed to a callback that
+// rewrites it, then compressed again at the ebook's level.
+
+#include "package/ParamSplit.h"
+#include "package/ResInvoker.h"
+#include "package/Streams.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace quill {
+
+// Rewrites one page: source holds the page's bytes (positioned at their end), target is empty
+// and receives the new bytes; percent is the progress of the whole archive.
+using TBrandCallback = std::function<void(MemoryStream& source, MemoryStream& target, int percent)>;
+
+// Replacement pairs in list order: Name is the find text, Value the replacement.
+using TBrandList = std::vector<TParamRec>;
+
+class TDaruravor {
+public:
+    // Checks the archive against its length: the header, the directory and every entry's data
+    // inside, at least the two leading entries. Raises ArchiveError otherwise.
+    TDaruravor(const void* archive, std::uint64_t length, TBrandCallback callback);
+
+    // Appends the new archive at output's position: header, directory, data, in that order in
+    // the file; the data are written in place and the directory filled in behind them.
+    void Rebrand(FileStream& output);
+
+    const TRes_invoker& Invoker() const { return invoker_; }
+
+    std::uint8_t Level = 3;  // level index of the pages compressed again
+
+private:
+    TRes_invoker invoker_;
+    TBrandCallback callback_;
+};
+
+// Applies every pair, in order, to the page outside HTML tags (each pass works on the output of
+// the one before) and writes the result at target's position. No pairs: the page unchanged.
+void BrandStream(const MemoryStream& source, Stream& target, const TBrandList& list, bool caseSensitive);
+
+}  // namespace quill
