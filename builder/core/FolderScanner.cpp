@@ -30,8 +30,15 @@ void TFilesScan::Scan() {
         std::string path = RealPath(scanDir_);
         if (path.empty()) path = scanDir_;
         std::string drive;
-        for (const MountPoint& mount : MountPoints())
-            if (IsPathUnder(path, mount.Path) && mount.Path.size() > drive.size()) drive = mount.Path;
+        std::size_t best = 0;
+        for (const MountPoint& mount : MountPoints()) {
+            std::string real = RealPath(mount.Path);
+            if (real.empty()) real = mount.Path;
+            if (IsPathUnder(path, real) && (drive.empty() || real.size() > best)) {
+                drive = mount.Path;
+                best = real.size();
+            }
+        }
         ScanDrive(drive.empty() ? scanDir_ : drive);
         break;
     }
