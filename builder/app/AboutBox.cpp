@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QTimer>
 
 namespace quill {
@@ -53,6 +54,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    if (const QScreen* display = screen()) move(display->availableGeometry().center() - rect().center());
     FormCreate();
     Timer1->start();
 }

@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +57,7 @@ TBuilderForm::TBuilderForm(QWidget* parent) : QMainWindow(parent) {
     connect(TePageControl1, &QTabWidget::currentChanged, this, &TBuilderForm::TabShown);
 
     resize(760, 560);
+    if (const QScreen* display = screen()) move(display->availableGeometry().center() - rect().center());
     FormCreate();
 }
 
@@ -166,13 +168,17 @@ void TBuilderForm::TabShown(int index) {
     }
 }
 
-void TBuilderForm::TeTabSheet2Show() { TeLabel2->setText(QString::fromUtf8(TabHelpTexts[0])); }
-void TBuilderForm::TeTabSheet3Show() { TeLabel2->setText(QString::fromUtf8(TabHelpTexts[1])); }
-void TBuilderForm::TeTabSheet4Show() { TeLabel2->setText(QString::fromUtf8(TabHelpTexts[2])); }
-void TBuilderForm::TeTabSheet5Show() { TeLabel2->setText(QString::fromUtf8(TabHelpTexts[3])); }
-void TBuilderForm::TeTabSheet6Show() { TeLabel2->setText(QString::fromUtf8(TabHelpTexts[4])); }
-void TBuilderForm::TeTabSheet7Show() { TeLabel2->setText(QString::fromUtf8(TabHelpTexts[5])); }
-void TBuilderForm::TeTabSheet8Show() { TeLabel2->setText(QString::fromUtf8(TabHelpTexts[6])); }
+void TBuilderForm::ShowTabHelp(int tab) {
+    Guarded(this, [&] { TeLabel2->setText(QString::fromUtf8(TabHelpTexts.at(static_cast<std::size_t>(tab)))); });
+}
+
+void TBuilderForm::TeTabSheet2Show() { ShowTabHelp(0); }
+void TBuilderForm::TeTabSheet3Show() { ShowTabHelp(1); }
+void TBuilderForm::TeTabSheet4Show() { ShowTabHelp(2); }
+void TBuilderForm::TeTabSheet5Show() { ShowTabHelp(3); }
+void TBuilderForm::TeTabSheet6Show() { ShowTabHelp(4); }
+void TBuilderForm::TeTabSheet7Show() { ShowTabHelp(5); }
+void TBuilderForm::TeTabSheet8Show() { ShowTabHelp(6); }
 
 void TBuilderForm::TeButton1Click() {
     Guarded(this, [&] {
@@ -193,7 +199,7 @@ void TBuilderForm::Button4Click() {
 }
 
 void TBuilderForm::SetLevelCaption(int levelIndex) {
-    tefxButton16->setText(QString::fromLatin1(LevelTexts[static_cast<std::size_t>(levelIndex)]));
+    Guarded(this, [&] { tefxButton16->setText(QString::fromLatin1(LevelTexts.at(static_cast<std::size_t>(levelIndex)))); });
 }
 
 void TBuilderForm::None1Click() { SetLevelCaption(0); }

@@ -249,6 +249,7 @@ private:
     void CreateCompilationTab();
     void ApplyTooltips();
     void TabShown(int index);
+    void ShowTabHelp(int tab);
     void SetLevelCaption(int levelIndex);
     void OpenAddress(const char* address);
     void PlaceLogo();
