@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>

@@ -236,7 +236,7 @@ TEST_F(BuilderFixture, AboutShowsWithoutCountdownEveryTime) {
         QTimer::singleShot(0, [&] {
             seen = about->Label1->text();
             modal = about->isVisible() && QApplication::activeModalWidget() == about.get();
-            about->Timer1Timer();  // a tick that slipped through would not close it: the timer is off
+            EXPECT_FALSE(about->Timer1->isActive());  // no countdown
             QTest::keyClick(about.get(), Qt::Key_Escape);
         });
         form->About1->trigger();
