@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -39,8 +41,13 @@ TBuilderForm::TBuilderForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("BuilderForm"));
     setWindowTitle(QStringLiteral("Quillbind"));
     QIcon icon;
-    QPixmap small;
-    if (small.loadFromData(PictureBytes(QStringLiteral("quillbind.ico")))) icon.addPixmap(small);
+    QByteArray iconBytes = PictureBytes(QStringLiteral("quillbind.ico"));
+    QBuffer iconFile(&iconBytes);
+    QImageReader sizes(&iconFile, "ICO");
+    do {
+        const QImage image = sizes.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    } while (sizes.jumpToNextImage());
     setWindowIcon(icon);
 
     CreateMenus();
