@@ -1,0 +1,268 @@
+#include "builder/app/BuilderForm.h"
+
+#include "builder/app/AboutBox.h"
+#include "builder/app/BuilderTexts.h"
+#include "builder/app/DesktopLinks.h"
+#include "builder/app/Pictures.h"
+#include "builder/app/ProgramWindows.h"
+#include "builder/app/TooltipSwitch.h"
+#include "builder/core/BrandNumbers.h"
+#include "builder/core/FolderScanner.h"
+#include "package/ArchiveFormat.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ErrorGuard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quill {
+
+TBuilderForm::TBuilderForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("BuilderForm"));
+    setWindowTitle(QStringLiteral("Quillbind"));
+    QIcon icon;
+    QByteArray iconBytes = PictureBytes(QStringLiteral("quillbind.ico"));
+    QBuffer iconFile(&iconBytes);
+    QImageReader sizes(&iconFile, "ICO");
+    do {
+        const QImage image = sizes.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    } while (sizes.jumpToNextImage());
+    setWindowIcon(icon);
+
+    CreateMenus();
+    CreateFrame();
+    CreateOptionsTab();
+    CreateFilesTab();
+    CreateSecurityTab();
+    CreateToolbarTab();
+    CreateBookmarksTab();
+    CreateBrandingTab();
+    CreateCompilationTab();
+    // The stored design marks the Files tab; FormCreate shows Options.
+    TePageControl1->setCurrentIndex(1);
+    connect(TePageControl1, &QTabWidget::currentChanged, this, &TBuilderForm::TabShown);
+
+    resize(760, 560);
+    if (const QScreen* display = screen()) move(display->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TBuilderForm::~TBuilderForm() = default;
+
+void TBuilderForm::CreateFrame() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto* layout = new QVBoxLayout(central);
+
+    TePageControl1 = new QTabWidget(central);
+    TePageControl1->setObjectName(QStringLiteral("TePageControl1"));
+
+    // The logo stands on the tab row's right end, above the page control's frame.
+    TeTransPanel1 = new QWidget(central);
+    TeTransPanel1->setObjectName(QStringLiteral("TeTransPanel1"));
+    TeTransPanel1->setAttribute(Qt::WA_TranslucentBackground);
+    Image1 = new TClickLabel(TeTransPanel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    QPixmap logo;
+    logo.loadFromData(PictureBytes(QStringLiteral("logo.png")));
+    Image1->setPixmap(logo);
+    Image1->setGeometry(0, 0, 185, 33);
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->setAccessibleName(QStringLiteral("Quillbind home page"));
+    TeTransPanel1->resize(185, 33);
+    connect(Image1, &TClickLabel::clicked, this, &TBuilderForm::Image1Click);
+    TePageControl1->installEventFilter(this);
+    layout->setContentsMargins(6, 14, 6, 6);
+    layout->addWidget(TePageControl1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    TeSpeedButton1 = new QPushButton(QStringLiteral("Launch created eBook"), central);
+    TeSpeedButton1->setObjectName(QStringLiteral("TeSpeedButton1"));
+    TeSpeedButton1->setFlat(true);
+    TeSpeedButton1->setEnabled(false);
+    TeSpeedButton1->setMinimumSize(129, 25);
+    buttons->addWidget(TeSpeedButton1);
+    buttons->addStretch(1);
+    tefxButton18 = new QPushButton(QStringLiteral("Previous"), central);
+    tefxButton18->setObjectName(QStringLiteral("tefxButton18"));
+    tefxButton19 = new QPushButton(QStringLiteral("Next"), central);
+    tefxButton19->setObjectName(QStringLiteral("tefxButton19"));
+    const std::pair<QPushButton*, const char*> arrows[] = {{tefxButton18, "tbBack"}, {tefxButton19, "tbForward"}};
+    for (const auto& [button, glyphKey] : arrows) {
+        button->setIcon(GlyphIcon(DefaultGlyph(glyphKey)));  // the slot's default glyph
+        button->setIconSize(QSize(25, 25));
+        button->setMinimumSize(89, 32);
+        buttons->addWidget(button);
+    }
+    tefxButton19->setLayoutDirection(Qt::RightToLeft);  // the arrow after the caption
+    connect(tefxButton18, &QPushButton::clicked, this, &TBuilderForm::TeButton1Click);
+    connect(tefxButton19, &QPushButton::clicked, this, &TBuilderForm::TeButton2Click);
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+
+    TePanel2 = new QStatusBar(this);
+    TePanel2->setObjectName(QStringLiteral("TePanel2"));
+    TePanel2->setSizeGripEnabled(false);
+    TePanel2->setFixedHeight(22);
+    TeLabel2 = new QLabel(TePanel2);
+    TeLabel2->setObjectName(QStringLiteral("TeLabel2"));
+    TeLabel2->setContentsMargins(10, 0, 0, 0);
+    TePanel2->addWidget(TeLabel2, 1);
+    setStatusBar(TePanel2);
+}
+
+void TBuilderForm::FormCreate() {
+    TeMemo1->clear();
+    FilePaths.clear();
+    TeLabeledEdit4->setText(FromAnsi(MachineBrandNumber()));
+    ToolButtons = {tbBack, tbForward, tbRefresh, tbStop, tbPrint, tbSearch, tbAbout, tbRegister};
+    ToolChecks = {TeCheckBox5, TeCheckBox6, TeCheckBox7, TeCheckBox8,
+                  TeCheckBox9, TeCheckBox10, TeCheckBox11, TeCheckBox4};
+    SetTooltipColor(ColorFromValue(TooltipColorValue));
+    ApplyTooltips();
+    SetTooltipsEnabled(Hints1->isChecked());
+    ShowTab(0);
+}
+
+void TBuilderForm::ApplyTooltips() {
+    for (const TooltipEntry& entry : BuilderTooltips()) {
+        QWidget* control = findChild<QWidget*>(QString::fromLatin1(entry.Control));
+        if (control == nullptr) continue;
+        control->setToolTip(FromAnsi(entry.Text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        control->setToolTipDuration(TooltipHidePauseMs);
+    }
+}
+
+void TBuilderForm::ShowTab(int index) {
+    if (index < 0 || index >= TePageControl1->count()) return;
+    if (TePageControl1->currentIndex() == index)
+        TabShown(index);
+    else
+        TePageControl1->setCurrentIndex(index);  // currentChanged runs the tab's show handler
+}
+
+void TBuilderForm::TabShown(int index) {
+    switch (index) {
+    case 0: TeTabSheet2Show(); break;
+    case 1: TeTabSheet3Show(); break;
+    case 2: TeTabSheet4Show(); break;
+    case 3: TeTabSheet5Show(); break;
+    case 4: TeTabSheet6Show(); break;
+    case 5: TeTabSheet7Show(); break;
+    case 6: TeTabSheet8Show(); break;
+    default: break;
+    }
+}
+
+void TBuilderForm::ShowTabHelp(int tab) {
+    Guarded(this, [&] { TeLabel2->setText(QString::fromUtf8(TabHelpTexts.at(static_cast<std::size_t>(tab)))); });
+}
+
+void TBuilderForm::TeTabSheet2Show() { ShowTabHelp(0); }
+void TBuilderForm::TeTabSheet3Show() { ShowTabHelp(1); }
+void TBuilderForm::TeTabSheet4Show() { ShowTabHelp(2); }
+void TBuilderForm::TeTabSheet5Show() { ShowTabHelp(3); }
+void TBuilderForm::TeTabSheet6Show() { ShowTabHelp(4); }
+void TBuilderForm::TeTabSheet7Show() { ShowTabHelp(5); }
+void TBuilderForm::TeTabSheet8Show() { ShowTabHelp(6); }
+
+void TBuilderForm::TeButton1Click() {
+    Guarded(this, [&] {
+        const int i = TePageControl1->currentIndex();
+        ShowTab(i != 0 ? i - 1 : TePageControl1->count() - 1);
+    });
+}
+
+void TBuilderForm::TeButton2Click() {
+    Guarded(this, [&] {
+        const int i = TePageControl1->currentIndex();
+        ShowTab(i == TePageControl1->count() - 1 ? 0 : i + 1);
+    });
+}
+
+void TBuilderForm::Button4Click() {
+    Guarded(this, [&] { TePopupMenu1->popup(QCursor::pos()); });
+}
+
+void TBuilderForm::SetLevelCaption(int levelIndex) {
+    Guarded(this, [&] { tefxButton16->setText(QString::fromLatin1(LevelTexts.at(static_cast<std::size_t>(levelIndex)))); });
+}
+
+void TBuilderForm::None1Click() { SetLevelCaption(0); }
+void TBuilderForm::Fastest1Click() { SetLevelCaption(1); }
+void TBuilderForm::Default1Click() { SetLevelCaption(2); }
+void TBuilderForm::Best1Click() { SetLevelCaption(3); }
+
+void TBuilderForm::Close1_oldClick() {
+    Guarded(this, [&] { close(); });
+}
+
+void TBuilderForm::Hints1_oldClick() {
+    Guarded(this, [&] { SetTooltipsEnabled(Hints1->isChecked()); });
+}
+
+void TBuilderForm::OpenAddress(const char* address) {
+    Guarded(this, [&] { Desktop().Open(QUrl(QString::fromLatin1(address))); });
+}
+
+void TBuilderForm::Image1Click() { OpenAddress(MakerHomePage); }
+void TBuilderForm::CustomItem1Click() { OpenAddress(MakerHomePage); }
+void TBuilderForm::CustomItem2Click() { OpenAddress(MakerSupportPage); }
+void TBuilderForm::CustomItem3Click() { OpenAddress(MakerContactPage); }
+
+void TBuilderForm::Help1_oldClick() {
+    Guarded(this, [&] {
+        const QString path = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(HelpFileName));
+        Desktop().Open(QUrl::fromLocalFile(path));
+    });
+}
+
+void TBuilderForm::About1_oldClick() {
+    Guarded(this, [&] {
+        if (AboutBox == nullptr) return;
+        AboutBox->Timer1->stop();
+        AboutBox->Label1->setText(QStringLiteral("Press ESC to close"));
+        AboutBox->exec();
+    });
+}
+
+bool TBuilderForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TePageControl1 && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        PlaceLogo();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TBuilderForm::PlaceLogo() {
+    const QRect tabs = TePageControl1->geometry();
+    const int rowBottom = tabs.top() + TePageControl1->tabBar()->sizeHint().height();
+    TeTransPanel1->move(tabs.right() - TeTransPanel1->width() - 6, rowBottom - TeTransPanel1->height() - 1);
+    TeTransPanel1->raise();
+}
+
+void TBuilderForm::closeEvent(QCloseEvent* event) {
+    if (runningScan_ != nullptr) runningScan_->Stop();
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace quill

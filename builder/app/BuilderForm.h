@@ -1,0 +1,265 @@
+#pragma once
+// The builder window: a menu bar, seven tabs, a row of buttons and a status line. The
+// controls are the store of the ebook's settings; other parts of the builder read and write
+// them by name.
+//
+// Source layout: BuilderForm.cpp creates the window and holds the frame's handlers (tabs,
+// Previous/Next, status texts, tooltips, Help, About, Close, the level menu); BuilderMenus.cpp
+// builds the menus; Builder<Tab>Tab.cpp builds one tab each; <Tab>TabHandlers.cpp holds a
+// tab's handlers (FilesTabHandlers.cpp for the page list).
+
+#include "builder/app/BuilderWidgets.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTreeView;
+
+namespace quill {
+
+class PageColumns;
+class TFilesScanner;
+
+constexpr int ToolSlots = 8;
+
+class TBuilderForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TBuilderForm(QWidget* parent = nullptr);
+    ~TBuilderForm() override;
+
+    // Fields of the window.
+    std::vector<std::string> FilePaths;  // full path of every listed page, in list order
+    std::uint32_t ListedSize = 0;        // total size in bytes of the listed pages
+    std::array<TGlyphButton*, ToolSlots> ToolButtons{};  // preview buttons in toolbar slot order
+    std::array<QCheckBox*, ToolSlots> ToolChecks{};      // their check boxes, same order
+    int DragFileIndex = -1;      // page-list item where a drag began (-1: none)
+    int DragBookmarkIndex = -1;  // bookmark-list item where a drag began (-1: none)
+
+    // Frame.
+    QMenuBar* TeMenuBar1 = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* New1 = nullptr;
+    QAction* Openconfiguration1 = nullptr;
+    QAction* Saveconfiguration1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Close1 = nullptr;
+    QMenu* Help2 = nullptr;
+    QAction* Hints1 = nullptr;
+    QAction* CustomItem1 = nullptr;
+    QAction* CustomItem2 = nullptr;
+    QAction* CustomItem3 = nullptr;
+    QAction* Help1 = nullptr;
+    QAction* About1 = nullptr;
+    QWidget* TeTransPanel1 = nullptr;
+    TClickLabel* Image1 = nullptr;
+    QTabWidget* TePageControl1 = nullptr;
+    QPushButton* TeSpeedButton1 = nullptr;
+    QPushButton* tefxButton18 = nullptr;
+    QPushButton* tefxButton19 = nullptr;
+    QStatusBar* TePanel2 = nullptr;
+    QLabel* TeLabel2 = nullptr;
+
+    // Options tab.
+    QWidget* TeTabSheet2 = nullptr;
+    QLineEdit* eBookTitle = nullptr;
+    QGroupBox* TeGroupBox2 = nullptr;
+    QPlainTextEdit* TeMemo1 = nullptr;
+    QGroupBox* TeGroupBox1 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* xwsize = nullptr;
+    QLabel* Label10 = nullptr;
+    QLineEdit* ywsize = nullptr;
+    QCheckBox* TeCheckBox1 = nullptr;
+    QCheckBox* TeCheckBox2 = nullptr;
+    QCheckBox* TeCheckBox3 = nullptr;
+    TPictureBox* Image2 = nullptr;
+    QPushButton* teButton3 = nullptr;
+
+    // Files tab.
+    QWidget* TeTabSheet3 = nullptr;
+    QTreeView* TeShellTreeView1 = nullptr;
+    QFileSystemModel* FolderModel = nullptr;
+    TDragListBox* TeListBox1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* TeLabel1 = nullptr;
+    QPushButton* teButton5 = nullptr;
+    QPushButton* teButton6 = nullptr;
+    QPushButton* tefxButton2 = nullptr;
+    QGroupBox* TeGroupBox3 = nullptr;
+    QPushButton* tefxButton1 = nullptr;
+    QPushButton* teButton23 = nullptr;
+
+    // Security tab.
+    QWidget* TeTabSheet4 = nullptr;
+    QLineEdit* TeLabeledEdit1 = nullptr;
+    QLineEdit* TeLabeledEdit2 = nullptr;
+    QListWidget* TeListBox2 = nullptr;
+    QPushButton* tefxButton3 = nullptr;
+    QPushButton* tefxButton4 = nullptr;
+    QPushButton* tefxButton5 = nullptr;
+
+    // Toolbar tab; rows top to bottom: Home (Register), Back, Forward, Refresh, Stop, Print, Search, About.
+    QWidget* TeTabSheet5 = nullptr;
+    QCheckBox* TeCheckBox4 = nullptr;
+    QCheckBox* TeCheckBox5 = nullptr;
+    QCheckBox* TeCheckBox6 = nullptr;
+    QCheckBox* TeCheckBox7 = nullptr;
+    QCheckBox* TeCheckBox8 = nullptr;
+    QCheckBox* TeCheckBox9 = nullptr;
+    QCheckBox* TeCheckBox10 = nullptr;
+    QCheckBox* TeCheckBox11 = nullptr;
+    TGlyphButton* tbRegister = nullptr;
+    TGlyphButton* tbBack = nullptr;
+    TGlyphButton* tbForward = nullptr;
+    TGlyphButton* tbRefresh = nullptr;
+    TGlyphButton* tbStop = nullptr;
+    TGlyphButton* tbPrint = nullptr;
+    TGlyphButton* tbSearch = nullptr;
+    TGlyphButton* tbAbout = nullptr;
+    QLineEdit* ebRegister = nullptr;
+    QLineEdit* ebBack = nullptr;
+    QLineEdit* ebForward = nullptr;
+    QLineEdit* ebRefresh = nullptr;
+    QLineEdit* ebStop = nullptr;
+    QLineEdit* ebPrint = nullptr;
+    QLineEdit* ebSearch = nullptr;
+    QLineEdit* ebAbout = nullptr;
+
+    // Bookmarks tab.
+    QWidget* TeTabSheet6 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* TeLabeledEdit3 = nullptr;
+    QComboBox* TeComboBox1 = nullptr;
+    TDragListBox* TeListBox3 = nullptr;
+    QPushButton* tefxButton6 = nullptr;
+    QPushButton* tefxButton7 = nullptr;
+
+    // Branding tab.
+    QWidget* TeTabSheet7 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* TeLabeledEdit4 = nullptr;
+    QPushButton* tefxButton8 = nullptr;
+    QPushButton* tefxButton9 = nullptr;
+    QPushButton* tefxButton10 = nullptr;
+    QPushButton* tefxButton11 = nullptr;
+    QListWidget* TeListBox4 = nullptr;
+    QLineEdit* TeLabeledEdit5 = nullptr;
+    QPushButton* tefxButton13 = nullptr;
+    QPushButton* tefxButton14 = nullptr;
+    QPushButton* tefxButton15 = nullptr;
+    QListWidget* TeListBox5 = nullptr;
+    QLineEdit* TeLabeledEdit6 = nullptr;
+    QCheckBox* TeCheckBox12 = nullptr;
+    QPushButton* tefxButton12 = nullptr;
+
+    // Compilation tab.
+    QWidget* TeTabSheet8 = nullptr;
+    QLabel* Label32 = nullptr;
+    QPushButton* tefxButton16 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPushButton* tefxButton17 = nullptr;
+    QLabel* Animate1 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+
+    // Compression-level menu of the level button.
+    QMenu* TePopupMenu1 = nullptr;
+    QAction* None2 = nullptr;
+    QAction* Fastest2 = nullptr;
+    QAction* Default2 = nullptr;
+    QAction* Max1 = nullptr;
+
+    // Shows tab index; an index outside the tabs does nothing.
+    void ShowTab(int index);
+    // True while "Create list" runs its scan.
+    bool ScanRunning() const { return runningScan_ != nullptr; }
+
+public slots:
+    // Frame (BuilderForm.cpp).
+    void TeButton1Click();  // "Previous"
+    void TeButton2Click();  // "Next"
+    void TeTabSheet2Show();
+    void TeTabSheet3Show();
+    void TeTabSheet4Show();
+    void TeTabSheet5Show();
+    void TeTabSheet6Show();
+    void TeTabSheet7Show();
+    void TeTabSheet8Show();
+    void Button4Click();  // the level button pops up its menu
+    void None1Click();
+    void Fastest1Click();
+    void Default1Click();
+    void Best1Click();
+    void Close1_oldClick();
+    void Hints1_oldClick();  // applies the new check state of "Enable Tooltips"
+    void Image1Click();
+    void CustomItem1Click();
+    void CustomItem2Click();
+    void CustomItem3Click();
+    void Help1_oldClick();
+    void About1_oldClick();
+
+    // Files tab (FilesTabHandlers.cpp).
+    void Button1Click();     // "Create list"
+    void Button8Click();     // "Remove >"
+    void TeButton22Click();  // "Up"
+    void TeButton23Click();  // "Down"
+    void BitBtn1Click();     // "Assign start page"
+    void ListBox1StartDrag(const QPoint& globalPos);
+    bool ListBox1DragOver() const;
+    void ListBox1EndDrag(const QPoint& globalPos);
+    void ListBox3StartDrag(const QPoint& globalPos);
+    bool ListBox3DragOver() const;
+    void ListBox3EndDrag(const QPoint& globalPos);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreateMenus();
+    void CreateFrame();
+    void CreateOptionsTab();
+    void CreateFilesTab();
+    void CreateSecurityTab();
+    void CreateToolbarTab();
+    void CreateBookmarksTab();
+    void CreateBrandingTab();
+    void CreateCompilationTab();
+    void ApplyTooltips();
+    void TabShown(int index);
+    void ShowTabHelp(int tab);
+    void SetLevelCaption(int levelIndex);
+    void OpenAddress(const char* address);
+    void PlaceLogo();
+
+    // Files tab helpers (FilesTabHandlers.cpp).
+    std::string SelectedFolderText() const;
+    void SetScanRunning(TFilesScanner* scanner);
+
+    TFilesScanner* runningScan_ = nullptr;
+    std::vector<std::pair<QObject*, bool>> disabledForScan_;
+};
+
+}  // namespace quill

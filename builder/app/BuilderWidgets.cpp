@@ -1,0 +1,142 @@
+#include "builder/app/BuilderWidgets.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace quill {
+
+namespace {
+
+constexpr char DragMime[] = "application/x-quillbind-list-item";
+
+QPixmap GlyphPixmap(const QImage& image) {
+    QPixmap pixmap = QPixmap::fromImage(image);
+    const QColor transparent = image.pixelColor(0, image.height() - 1);
+    pixmap.setMask(pixmap.createMaskFromColor(transparent, Qt::MaskInColor));
+    return pixmap;
+}
+
+}  // namespace
+
+QIcon GlyphIcon(const QByteArray& bitmapBytes) {
+    const QImage image = QImage::fromData(bitmapBytes, "BMP");
+    return image.isNull() ? QIcon() : QIcon(GlyphPixmap(image));
+}
+
+TGlyphButton::TGlyphButton(QWidget* parent) : QToolButton(parent) {
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(25, 25));
+    setFixedSize(97, 29);
+}
+
+void TGlyphButton::SetGlyph(const QByteArray& fileBytes) {
+    const QImage image = QImage::fromData(fileBytes, "BMP");
+    if (image.isNull()) throw std::runtime_error("Bitmap image is not valid");
+    glyph_ = fileBytes;
+    setIcon(QIcon(GlyphPixmap(image)));
+}
+
+TPictureBox::TPictureBox(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::StyledPanel);
+}
+
+void TPictureBox::SetPicture(const QByteArray& fileBytes, const char* format) {
+    const QImage image = QImage::fromData(fileBytes, format);
+    if (image.isNull()) throw std::runtime_error("The file is not a valid picture");
+    picture_ = fileBytes;
+    setPixmap(QPixmap::fromImage(image));
+}
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+TDragListBox::TDragListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::NoDragDrop);  // the window moves the items itself
+}
+
+int TDragListBox::ItemIndexAt(const QPoint& globalPos) const {
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(globalPos));
+    return index.isValid() ? index.row() : -1;
+}
+
+void TDragListBox::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    pressPos_ = event->position().toPoint();
+    QListWidget::mousePressEvent(event);
+}
+
+void TDragListBox::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance()) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    pressed_ = false;
+    emit dragStarted(viewport()->mapToGlobal(pressPos_));
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setData(DragMime, QByteArray());
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
+    emit dragEnded(QCursor::pos());
+}
+
+void TDragListBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == this && event->mimeData()->hasFormat(DragMime) && AcceptDrag && AcceptDrag())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TDragListBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() == this && AcceptDrag && AcceptDrag())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TDragListBox::dropEvent(QDropEvent* event) {
+    // The move itself happens when the drag ends, wherever it ended.
+    event->acceptProposedAction();
+}
+
+LabeledEdit MakeLabeledEdit(QWidget* parent, const char* name, const QString& caption) {
+    LabeledEdit result;
+    result.Box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(result.Box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    result.Label = new QLabel(caption, result.Box);
+    result.Label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
+    result.Edit = new QLineEdit(result.Box);
+    result.Edit->setObjectName(QString::fromLatin1(name));
+    SetBuddy(result.Label, result.Edit);
+    layout->addWidget(result.Label);
+    layout->addWidget(result.Edit);
+    return result;
+}
+
+void SetBuddy(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    QString name = label->text();
+    name.remove(QLatin1Char('&'));
+    control->setAccessibleName(name.trimmed());
+}
+
+}  // namespace quill

@@ -1,0 +1,105 @@
+#pragma once
+// Small controls of the builder window: a button with a bitmap glyph, a picture that keeps its
+// file bytes, a clickable picture, a list that reports its drags, and an edit with its label.
+
+#include <QByteArray>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPoint>
+#include <QToolButton>
+
+#include <functional>
+
+class QLineEdit;
+
+namespace quill {
+
+// A button showing a 24-bit bitmap glyph beside its caption. The glyph's file bytes are kept
+// as loaded, so that they can be stored again byte for byte. As with the platform's glyphs,
+// the colour of the bottom-left pixel is drawn transparent.
+class TGlyphButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TGlyphButton(QWidget* parent = nullptr);
+
+    const QByteArray& Glyph() const { return glyph_; }
+    // Raises std::runtime_error when the bytes are no picture; the old glyph then stays.
+    void SetGlyph(const QByteArray& fileBytes);
+
+private:
+    QByteArray glyph_;
+};
+
+// A picture that keeps the file bytes it was loaded from.
+class TPictureBox : public QLabel {
+    Q_OBJECT
+public:
+    explicit TPictureBox(QWidget* parent = nullptr);
+
+    const QByteArray& Picture() const { return picture_; }
+    // format: the file kind ("ico", "bmp", ...); raises std::runtime_error for bytes that are
+    // not a picture of that kind, keeping the old picture.
+    void SetPicture(const QByteArray& fileBytes, const char* format);
+
+private:
+    QByteArray picture_;
+};
+
+// A picture that reports clicks.
+class TClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A list box whose items are reordered by the window: it reports where a drag starts and
+// ends (screen positions) and asks the window whether it accepts the drag over itself.
+class TDragListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TDragListBox(QWidget* parent = nullptr);
+
+    std::function<bool()> AcceptDrag;
+
+    // The index of the item at a screen position, -1 when none is there.
+    int ItemIndexAt(const QPoint& globalPos) const;
+
+signals:
+    void dragStarted(const QPoint& globalPos);
+    void dragEnded(const QPoint& globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QPoint pressPos_;
+    bool pressed_ = false;
+};
+
+// A glyph's bitmap bytes as an icon, the bottom-left pixel's colour transparent; a null icon
+// for bytes that are no bitmap.
+QIcon GlyphIcon(const QByteArray& bitmapBytes);
+
+// An edit with its own label above it; the label names the edit for assistive technology.
+struct LabeledEdit {
+    QWidget* Box = nullptr;
+    QLabel* Label = nullptr;
+    QLineEdit* Edit = nullptr;
+};
+LabeledEdit MakeLabeledEdit(QWidget* parent, const char* name, const QString& caption);
+
+// Makes label the visible and accessible name of control.
+void SetBuddy(QLabel* label, QWidget* control);
+
+}  // namespace quill

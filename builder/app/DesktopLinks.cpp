@@ -1,0 +1,23 @@
+#include "builder/app/DesktopLinks.h"
+
+#include <QDesktopServices>
+
+namespace quill {
+
+namespace {
+
+class SystemDesktop final : public DesktopSeam {
+public:
+    void Open(const QUrl& url) override { QDesktopServices::openUrl(url); }
+};
+
+SystemDesktop systemDesktop;
+DesktopSeam* installed = nullptr;
+
+}  // namespace
+
+DesktopSeam& Desktop() { return installed ? *installed : systemDesktop; }
+
+void SetDesktop(DesktopSeam* seam) { installed = seam; }
+
+}  // namespace quill

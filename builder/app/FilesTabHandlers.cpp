@@ -1,0 +1,222 @@
+#include "builder/app/BuilderForm.h"
+
+#include "builder/core/PageList.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ErrorGuard.h"
+#include "platform/MessagePump.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace quill {
+
+namespace {
+
+// Changing the page combo's items leaves the text typed into it alone.
+class KeepComboText {
+public:
+    explicit KeepComboText(QComboBox* combo) : combo_(combo), text_(combo->currentText()) {}
+    ~KeepComboText() { combo_->setEditText(text_); }
+    KeepComboText(const KeepComboText&) = delete;
+    KeepComboText& operator=(const KeepComboText&) = delete;
+
+private:
+    QComboBox* combo_;
+    QString text_;
+};
+
+void MoveListItem(QListWidget* list, int from, int to) {
+    QListWidgetItem* item = list->takeItem(from);
+    list->insertItem(to, item);
+}
+
+void ExchangeListItems(QListWidget* list, int a, int b) {
+    const QString text = list->item(a)->text();
+    list->item(a)->setText(list->item(b)->text());
+    list->item(b)->setText(text);
+}
+
+// FilePaths, the page list and the page combo as one.
+class FilesTabColumns final : public PageColumns {
+public:
+    FilesTabColumns(std::vector<std::string>& paths, QListWidget* pages, QComboBox* combo)
+        : paths_(paths), pages_(pages), combo_(combo) {}
+
+    int Count() const override { return pages_->count(); }
+    void Delete(int index) override {
+        KeepComboText keep(combo_);
+        paths_.erase(paths_.begin() + index);
+        combo_->removeItem(index);
+        delete pages_->takeItem(index);
+    }
+    void Exchange(int a, int b) override {
+        KeepComboText keep(combo_);
+        std::swap(paths_[static_cast<std::size_t>(a)], paths_[static_cast<std::size_t>(b)]);
+        const QString text = combo_->itemText(a);
+        combo_->setItemText(a, combo_->itemText(b));
+        combo_->setItemText(b, text);
+        ExchangeListItems(pages_, a, b);
+    }
+    void Move(int from, int to) override {
+        KeepComboText keep(combo_);
+        MoveItem(paths_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+        const QString text = combo_->itemText(from);
+        combo_->removeItem(from);
+        combo_->insertItem(to, text);
+        MoveListItem(pages_, from, to);
+    }
+
+private:
+    std::vector<std::string>& paths_;
+    QListWidget* pages_;
+    QComboBox* combo_;
+};
+
+// The bookmark list alone.
+class ListColumns final : public PageColumns {
+public:
+    explicit ListColumns(QListWidget* list) : list_(list) {}
+    int Count() const override { return list_->count(); }
+    void Delete(int index) override { delete list_->takeItem(index); }
+    void Exchange(int a, int b) override { ExchangeListItems(list_, a, b); }
+    void Move(int from, int to) override { MoveListItem(list_, from, to); }
+
+private:
+    QListWidget* list_;
+};
+
+}  // namespace
+
+std::string TBuilderForm::SelectedFolderText() const {
+    const QModelIndex index = TeShellTreeView1->currentIndex();
+    if (!index.isValid()) return {};
+    return ToAnsi(FolderModel->filePath(index));
+}
+
+void TBuilderForm::SetScanRunning(TFilesScanner* scanner) {
+    runningScan_ = scanner;
+    if (scanner != nullptr) {
+        // Nothing that starts another scan, opens a project or builds while the scan runs.
+        const std::initializer_list<QObject*> blocked = {teButton5, New1, Openconfiguration1, tefxButton17, tefxButton12};
+        disabledForScan_.clear();
+        for (QObject* object : blocked) {
+            if (auto* widget = qobject_cast<QWidget*>(object)) {
+                disabledForScan_.emplace_back(object, widget->isEnabled());
+                widget->setEnabled(false);
+            } else if (auto* action = qobject_cast<QAction*>(object)) {
+                disabledForScan_.emplace_back(object, action->isEnabled());
+                action->setEnabled(false);
+            }
+        }
+        return;
+    }
+    for (const auto& [object, enabled] : disabledForScan_) {
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            widget->setEnabled(enabled);
+        else if (auto* action = qobject_cast<QAction*>(object))
+            action->setEnabled(enabled);
+    }
+    disabledForScan_.clear();
+}
+
+void TBuilderForm::Button1Click() {
+    Guarded(this, [&] {
+        if (runningScan_ != nullptr) return;
+        const std::string root = SelectedFolderText();
+        TFilesScanner scanner;
+        PreparePageScan(scanner, root);
+        scanner.MessagePump = [] { ProcessMessages(); };
+        SetScanRunning(&scanner);
+        struct Done {
+            TBuilderForm* form;
+            ~Done() { form->SetScanRunning(nullptr); }
+        } done{this};
+        scanner.Scan();
+        const PageScanResult result = CollectPageScan(root, scanner);
+
+        // The root label and the lists change together, so they always describe one scan.
+        Label2->setText(FromAnsi(result.Root));
+        ListedSize = result.Size;
+        Label7->setText(FromAnsi(TotalSizeText(ListedSize)));
+        FilePaths = result.FilePaths;
+        KeepComboText keep(TeComboBox1);
+        TeListBox1->clear();
+        TeComboBox1->clear();
+        for (const std::string& name : result.Names) {
+            TeListBox1->addItem(FromAnsi(name));
+            TeComboBox1->addItem(FromAnsi(name));
+        }
+    });
+}
+
+void TBuilderForm::Button8Click() {
+    Guarded(this, [&] {
+        const int i = TeListBox1->currentRow();
+        if (i < 0 || i >= TeListBox1->count() || static_cast<std::size_t>(i) >= FilePaths.size()) return;
+        // A file that is gone since it was listed subtracts nothing.
+        const std::uint32_t size = FileSizeLow32(FilePaths[static_cast<std::size_t>(i)]).value_or(0);
+        ListedSize = SubtractSize(ListedSize, size);
+        Label7->setText(FromAnsi(TotalSizeText(ListedSize)));
+        FilesTabColumns columns(FilePaths, TeListBox1, TeComboBox1);
+        RemovePage(columns, i);
+    });
+}
+
+void TBuilderForm::TeButton22Click() {
+    Guarded(this, [&] {
+        FilesTabColumns columns(FilePaths, TeListBox1, TeComboBox1);
+        if (const std::optional<int> moved = MovePageUp(columns, TeListBox1->currentRow()))
+            TeListBox1->setCurrentRow(*moved);
+    });
+}
+
+void TBuilderForm::TeButton23Click() {
+    Guarded(this, [&] {
+        FilesTabColumns columns(FilePaths, TeListBox1, TeComboBox1);
+        if (const std::optional<int> moved = MovePageDown(columns, TeListBox1->currentRow()))
+            TeListBox1->setCurrentRow(*moved);
+    });
+}
+
+void TBuilderForm::BitBtn1Click() {
+    Guarded(this, [&] {
+        if (QListWidgetItem* item = TeListBox1->currentItem(); item != nullptr && TeListBox1->currentRow() >= 0)
+            TeLabel1->setText(item->text());
+    });
+}
+
+void TBuilderForm::ListBox1StartDrag(const QPoint& globalPos) {
+    Guarded(this, [&] { DragFileIndex = TeListBox1->ItemIndexAt(globalPos); });
+}
+
+bool TBuilderForm::ListBox1DragOver() const { return DragFileIndex != -1; }
+
+void TBuilderForm::ListBox1EndDrag(const QPoint& globalPos) {
+    Guarded(this, [&] {
+        if (DragFileIndex == -1) return;
+        FilesTabColumns columns(FilePaths, TeListBox1, TeComboBox1);
+        if (const std::optional<int> target = DragMovePage(columns, DragFileIndex, TeListBox1->ItemIndexAt(globalPos)))
+            TeListBox1->setCurrentRow(*target);
+    });
+}
+
+void TBuilderForm::ListBox3StartDrag(const QPoint& globalPos) {
+    Guarded(this, [&] { DragBookmarkIndex = TeListBox3->ItemIndexAt(globalPos); });
+}
+
+bool TBuilderForm::ListBox3DragOver() const { return DragBookmarkIndex != -1; }
+
+void TBuilderForm::ListBox3EndDrag(const QPoint& globalPos) {
+    Guarded(this, [&] {
+        if (DragBookmarkIndex == -1) return;
+        ListColumns columns(TeListBox3);
+        if (const std::optional<int> target = DragMovePage(columns, DragBookmarkIndex, TeListBox3->ItemIndexAt(globalPos)))
+            TeListBox3->setCurrentRow(*target);
+    });
+}
+
+}  // namespace quill

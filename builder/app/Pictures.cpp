@@ -1,0 +1,17 @@
+#include "builder/app/Pictures.h"
+
+#include <QFile>
+
+namespace quill {
+
+QByteArray PictureBytes(const QString& name) {
+    QFile file(QStringLiteral(":/builder/") + name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+QByteArray DefaultGlyph(const char* glyphKey) {
+    return PictureBytes(QString::fromLatin1(glyphKey) + QStringLiteral(".bmp"));
+}
+
+}  // namespace quill

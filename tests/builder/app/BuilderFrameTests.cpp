@@ -1,0 +1,273 @@
+#include "BuilderTestSupport.h"
+
+#include "builder/app/AboutHostToken.h"
+#include "builder/app/BuilderTexts.h"
+#include "builder/app/TooltipSwitch.h"
+#include "package/ResSetup.h"
+#include "platform/AnsiCodec.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QTest>
+#include <QTextDocument>
+
+#include <set>
+
+namespace quill {
+namespace {
+
+using test::BuilderFixture;
+
+QString Help(int tab) { return QString::fromUtf8(TabHelpTexts[static_cast<std::size_t>(tab)]); }
+
+TEST_F(BuilderFixture, StartState) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillbind"));
+    EXPECT_EQ(form->TePageControl1->currentIndex(), 0);
+    EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Assign eBook title, content of about page and other options"));
+    EXPECT_EQ(form->tefxButton16->text(), QStringLiteral("Best compression"));
+    EXPECT_EQ(form->TeLabeledEdit4->text(), QStringLiteral("0000123400001234"));
+    EXPECT_FALSE(form->TeSpeedButton1->isEnabled());
+    EXPECT_TRUE(form->Gauge1->isHidden());
+    EXPECT_TRUE(form->Animate1->isHidden());
+    EXPECT_TRUE(form->TeMemo1->toPlainText().isEmpty());
+    EXPECT_TRUE(form->FilePaths.empty());
+    EXPECT_EQ(form->ListedSize, 0u);
+    EXPECT_EQ(form->Label2->text(), QStringLiteral("Root:"));
+    EXPECT_EQ(form->Label7->text(), QStringLiteral("Total size:"));
+    EXPECT_EQ(form->TeLabel1->text(), QStringLiteral("index.htm"));
+    EXPECT_EQ(form->xwsize->text(), QStringLiteral("800"));
+    EXPECT_EQ(form->ywsize->text(), QStringLiteral("600"));
+    EXPECT_FALSE(form->Hints1->isChecked());
+    EXPECT_FALSE(TooltipsEnabled());
+
+    // The eight slots in glyph-key order, each with its check box.
+    const char* checks[] = {"TeCheckBox5", "TeCheckBox6", "TeCheckBox7", "TeCheckBox8",
+                            "TeCheckBox9", "TeCheckBox10", "TeCheckBox11", "TeCheckBox4"};
+    const char* captions[] = {"Back", "Next", "Refresh", "Stop", "Print", "Search", "About", "Start"};
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot) {
+        ASSERT_NE(form->ToolButtons[slot], nullptr);
+        EXPECT_EQ(form->ToolButtons[slot]->objectName(), QString::fromLatin1(ToolbarGlyphKeys[slot]));
+        EXPECT_EQ(form->ToolChecks[slot]->objectName(), QString::fromLatin1(checks[slot]));
+        EXPECT_TRUE(form->ToolChecks[slot]->isChecked());
+        EXPECT_TRUE(form->ToolButtons[slot]->isEnabled());
+        EXPECT_EQ(form->ToolButtons[slot]->text(), QString::fromLatin1(captions[slot]));
+        EXPECT_FALSE(form->ToolButtons[slot]->Glyph().isEmpty());
+    }
+}
+
+TEST(BuilderStart, NoMachineIdentityLeavesTheNumberEmpty) {
+    SetVolumeSerialSource([] { return std::optional<std::uint32_t>(); });
+    TBuilderForm form;
+    EXPECT_TRUE(form.TeLabeledEdit4->text().isEmpty());
+    SetVolumeSerialSource(nullptr);
+}
+
+TEST_F(BuilderFixture, EveryTabAndComponentIsThere) {
+    const std::pair<const char*, const char*> sheets[] = {
+        {"TeTabSheet2", "Options"},  {"TeTabSheet3", "Files"},     {"TeTabSheet4", "Security"},
+        {"TeTabSheet5", "Toolbar"},  {"TeTabSheet6", "Bookmarks"}, {"TeTabSheet7", "Branding"},
+        {"TeTabSheet8", "Compilation"},
+    };
+    ASSERT_EQ(form->TePageControl1->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(form->TePageControl1->widget(i)->objectName(), QString::fromLatin1(sheets[i].first));
+        EXPECT_EQ(form->TePageControl1->tabText(i), QString::fromLatin1(sheets[i].second));
+    }
+    // Other parts of the builder find these controls by name.
+    const std::pair<const char*, const char*> captions[] = {
+        {"teButton3", "Load eBook icon"}, {"teButton5", "Create list"}, {"teButton6", "Remove >"},
+        {"tefxButton2", "Assign start page"}, {"tefxButton1", "Up"}, {"teButton23", "Down"},
+        {"tefxButton3", "Add user/Change user"}, {"tefxButton4", "Delete user"}, {"tefxButton5", "Generate"},
+        {"tefxButton6", "Add Bookmark/Update Bookmark"}, {"tefxButton7", "Remove Bookmark"},
+        {"tefxButton8", "Default"}, {"tefxButton9", "Create new"}, {"tefxButton10", "Add"},
+        {"tefxButton11", "Remove"}, {"tefxButton13", "Add tag"}, {"tefxButton14", "Update Tag"},
+        {"tefxButton15", "Remove tag"}, {"tefxButton12", "Create Brander"}, {"tefxButton17", "Create eBook"},
+        {"tefxButton18", "Previous"}, {"tefxButton19", "Next"}, {"TeSpeedButton1", "Launch created eBook"},
+        {"TeCheckBox1", "Maximized"}, {"TeCheckBox2", "eBook resizable"}, {"TeCheckBox3", "Enable context menu"},
+        {"TeCheckBox12", "Light Brander"}, {"Label9", "Size:"}, {"Label10", "X"}, {"Label1", "Page name"},
+        {"Label6", "eBook number list"}, {"Label32", "Select the"}, {"Label5", "for eBook"},
+        {"TeGroupBox1", "eBook window parameters"}, {"TeGroupBox2", "Custom about page setup"},
+        {"TeGroupBox3", " Order "},
+    };
+    for (const auto& [name, caption] : captions) {
+        const QObject* control = form->findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        QString text = control->property("text").toString();
+        if (text.isEmpty()) text = control->property("title").toString();
+        EXPECT_EQ(text, QString::fromLatin1(caption)) << name;
+    }
+    for (const char* name : {"eBookTitle", "TeMemo1", "xwsize", "ywsize", "Image2", "TeShellTreeView1", "TeListBox1",
+                             "Label2", "Label7", "TeLabel1", "TeLabeledEdit1", "TeLabeledEdit2", "TeListBox2",
+                             "TeLabeledEdit3", "TeComboBox1", "TeListBox3", "TeLabeledEdit4", "TeListBox4",
+                             "TeLabeledEdit5", "TeListBox5", "TeLabeledEdit6", "Animate1", "Gauge1", "Image1",
+                             "TeTransPanel1", "TePanel2", "TeLabel2", "TeMenuBar1", "TePopupMenu1", "ebRegister",
+                             "ebBack", "ebForward", "ebRefresh", "ebStop", "ebPrint", "ebSearch", "ebAbout"})
+        EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(BuilderFixture, PreviousAndNextWrapAround) {
+    for (int start = 0; start < 7; ++start) {
+        form->ShowTab(start);
+        form->tefxButton19->click();
+        EXPECT_EQ(form->TePageControl1->currentIndex(), (start + 1) % 7) << "next from " << start;
+        EXPECT_EQ(form->TeLabel2->text(), Help((start + 1) % 7));
+        form->ShowTab(start);
+        form->tefxButton18->click();
+        EXPECT_EQ(form->TePageControl1->currentIndex(), (start + 6) % 7) << "previous from " << start;
+        EXPECT_EQ(form->TeLabel2->text(), Help((start + 6) % 7));
+    }
+    form->ShowTab(2);
+    for (int i = 0; i < 7; ++i) form->TeButton2Click();
+    EXPECT_EQ(form->TePageControl1->currentIndex(), 2);
+    form->ShowTab(7);
+    form->ShowTab(-1);
+    EXPECT_EQ(form->TePageControl1->currentIndex(), 2);
+}
+
+TEST_F(BuilderFixture, StatusTextStaysUntilATabIsShown) {
+    form->show();
+    form->TeLabel2->setText(QStringLiteral("Ready."));
+    form->Best1Click();
+    EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Ready."));
+    QTabBar* tabs = form->TePageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+    EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Generate Orvane with selected parameters"));
+}
+
+TEST_F(BuilderFixture, EnableTooltipsSwitchesEveryTooltip) {
+    form->show();
+    QWidget* title = form->eBookTitle;
+    auto tooltipShown = [&] {
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), title->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(title, &event);
+        const bool visible = QToolTip::isVisible() && QToolTip::text() == title->toolTip();
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        return visible;
+    };
+    EXPECT_FALSE(tooltipShown());
+    form->Hints1->trigger();
+    EXPECT_TRUE(form->Hints1->isChecked());
+    EXPECT_TRUE(TooltipsEnabled());
+    EXPECT_TRUE(tooltipShown());
+    form->Hints1->trigger();
+    EXPECT_FALSE(form->Hints1->isChecked());
+    EXPECT_FALSE(TooltipsEnabled());
+    EXPECT_FALSE(tooltipShown());
+}
+
+TEST_F(BuilderFixture, TooltipTableMatchesTheControls) {
+    const std::vector<TooltipEntry>& table = BuilderTooltips();
+    EXPECT_EQ(table.size(), 53u);
+    std::set<std::string> names;
+    for (const TooltipEntry& entry : table) {
+        EXPECT_TRUE(names.insert(entry.Control).second) << "twice: " << entry.Control;
+        const QWidget* control = form->findChild<QWidget*>(QString::fromLatin1(entry.Control));
+        ASSERT_NE(control, nullptr) << entry.Control;
+        const QString expected = FromAnsi(entry.Text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        EXPECT_EQ(control->toolTip(), expected) << entry.Control;
+        EXPECT_FALSE(Qt::mightBeRichText(control->toolTip())) << entry.Control;  // "<Home>" shows as typed
+        EXPECT_EQ(control->toolTipDuration(), 10000) << entry.Control;
+    }
+    EXPECT_EQ(form->TeMemo1->toolTip(), QStringLiteral("About page may be HTML formatted and refer\neBook resources so:\n"
+                                                       "http://%1/any_image.gif")
+                                            .arg(QString::fromLatin1(AboutHostToken)));
+    EXPECT_EQ(form->TeCheckBox12->toolTip(),
+              QStringLiteral("Light brander only allows branding of predefined sets of tags \nthat are predefined in Quillbind"));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0xCE, 0xD3, 0xE7));
+}
+
+TEST_F(BuilderFixture, LevelMenuSetsTheButtonCaption) {
+    const std::pair<QAction*, const char*> table[] = {
+        {form->None2, "No compression"},
+        {form->Fastest2, "Fastest compression"},
+        {form->Default2, "Default compression"},
+        {form->Max1, "Best compression"},
+    };
+    for (const auto& [item, caption] : table) {
+        item->trigger();
+        EXPECT_EQ(form->tefxButton16->text(), QString::fromLatin1(caption));
+    }
+    form->None2->trigger();
+    form->show();
+    form->tefxButton16->click();
+    EXPECT_TRUE(form->TePopupMenu1->isVisible());
+    form->TePopupMenu1->hide();  // dismissed without a choice
+    EXPECT_EQ(form->tefxButton16->text(), QStringLiteral("No compression"));
+    const QStringList items = {form->None2->text(), form->Fastest2->text(), form->Default2->text(), form->Max1->text()};
+    EXPECT_EQ(items, (QStringList{"None", "Fastest", "Default", "Best"}));
+}
+
+TEST_F(BuilderFixture, HelpAndMakerPagesOpenInTheDesktopViewer) {
+    form->CustomItem1->trigger();
+    form->CustomItem2->trigger();
+    form->CustomItem3->trigger();
+    form->Image1Click();
+    form->Help1->trigger();
+    ASSERT_EQ(desktop.opened.size(), 5u);
+    EXPECT_EQ(desktop.opened[0], QUrl(QString::fromLatin1(MakerHomePage)));
+    EXPECT_EQ(desktop.opened[1], QUrl(QString::fromLatin1(MakerSupportPage)));
+    EXPECT_EQ(desktop.opened[2], QUrl(QString::fromLatin1(MakerContactPage)));
+    EXPECT_EQ(desktop.opened[3], desktop.opened[0]);
+    const QUrl help = desktop.opened[4];
+    EXPECT_TRUE(help.isLocalFile());
+    EXPECT_EQ(help.toLocalFile(), QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("Quillbind.html"));
+    EXPECT_EQ(form->Help1->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(BuilderFixture, AboutShowsWithoutCountdownEveryTime) {
+    for (int round = 0; round < 2; ++round) {
+        QString seen;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            seen = about->Label1->text();
+            modal = about->isVisible() && QApplication::activeModalWidget() == about.get();
+            EXPECT_FALSE(about->Timer1->isActive());  // no countdown
+            QTest::keyClick(about.get(), Qt::Key_Escape);
+        });
+        form->About1->trigger();
+        EXPECT_EQ(seen, QStringLiteral("Press ESC to close")) << round;
+        EXPECT_TRUE(modal) << round;
+        EXPECT_FALSE(about->Timer1->isActive());
+        EXPECT_FALSE(about->isVisible());
+    }
+}
+
+TEST_F(BuilderFixture, CloseEndsTheWindow) {
+    form->show();
+    ASSERT_TRUE(form->isVisible());
+    form->Close1->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(BuilderFixture, LabelledControlsCarryTheirLabelsName) {
+    const std::pair<QWidget*, const char*> table[] = {
+        {form->eBookTitle, "eBook Title"},         {form->xwsize, "Size:"},
+        {form->TeLabeledEdit1, "User name/ID"},    {form->TeLabeledEdit2, "Password/serial"},
+        {form->TeLabeledEdit3, "Bookmark name"},   {form->TeComboBox1, "Page name"},
+        {form->TeLabeledEdit4, "eBook number"},    {form->TeListBox4, "eBook number list"},
+        {form->TeLabeledEdit5, "Customize tags"},  {form->TeLabeledEdit6, "Branding Password"},
+    };
+    for (const auto& [control, name] : table) EXPECT_EQ(control->accessibleName(), QString::fromLatin1(name));
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        if (label->buddy() == nullptr) continue;
+        EXPECT_EQ(label->buddy()->accessibleName(), label->text().remove('&').trimmed());
+    }
+}
+
+}  // namespace
+}  // namespace quill
