@@ -1,6 +1,6 @@
 #include "builder/app/BuilderTexts.h"
 
-#include "builder/app/AboutHostToken.h"
+#include "viewer/core/GeneratedPages.h"
 
 namespace quill {
 
@@ -22,8 +22,9 @@ const std::array<const char*, 7> TabHelpTexts = {
 const std::vector<TooltipEntry>& BuilderTooltips() {
     static const std::vector<TooltipEntry> table = {
         {"eBookTitle", "You may enter here the title\rfor your eBook"},
-        {"TeMemo1", std::string("About page may be HTML formatted and refer\reBook resources so:\rhttp://") +
-                        AboutHostToken + "/any_image.gif"},
+        {"TeMemo1", std::string("About page may be HTML formatted and refer\reBook resources so:\rhttp://")
+                            .append(AboutHostToken)
+                            .append("/any_image.gif")},
         {"TeCheckBox2", "Selecting this option you allow\ra user to resize eBook window"},
         {"TeCheckBox1", "Selecting this option you make eBook\rrun in maximized window mode"},
         {"TeCheckBox3", "Selecting this option you allow\rcontext menu in eBook, therefore\rcopying of content and view of source of pages"},

@@ -1,6 +1,6 @@
 #include "BuilderTestSupport.h"
 
-#include "builder/app/AboutHostToken.h"
+#include "viewer/core/GeneratedPages.h"
 #include "builder/app/BuilderTexts.h"
 #include "builder/app/TooltipSwitch.h"
 #include "package/ResSetup.h"
@@ -185,7 +185,7 @@ TEST_F(BuilderFixture, TooltipTableMatchesTheControls) {
     }
     EXPECT_EQ(form->TeMemo1->toolTip(), QStringLiteral("About page may be HTML formatted and refer\neBook resources so:\n"
                                                        "http://%1/any_image.gif")
-                                            .arg(QString::fromLatin1(AboutHostToken)));
+                                            .arg(QString::fromLatin1(AboutHostToken.data(), AboutHostToken.size())));
     EXPECT_EQ(form->TeCheckBox12->toolTip(),
               QStringLiteral("Light brander only allows branding of predefined sets of tags \nthat are predefined in Quillbind"));
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0xCE, 0xD3, 0xE7));
