@@ -1,0 +1,115 @@
+#include "builder/core/BuildCommands.h"
+
+#include "builder/core/ExeImage.h"
+#include "builder/core/OutputFile.h"
+#include "builder/core/PagePaths.h"
+#include "builder/core/SettingsWriter.h"
+#include "package/AnsiText.h"
+
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+
+namespace quill {
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+std::string BesideBuilder(const std::string& builderFolder, const char* fileName) {
+    return builderFolder + "/" + fileName;
+}
+
+// The builder's own files that a build reads must never be replaced by its output.
+void RefuseBuilderFiles(const std::string& builderFolder, const std::string& output) {
+    for (const char* name : {StubFileName, ViewerLibraryEntryName, ToolHeadFileName})
+        if (IsSameFile(output, BesideBuilder(builderFolder, name))) throw BlockedOutputError();
+}
+
+// The head opened for reading and the temporary output with the head's permission bits.
+struct OpenedFiles {
+    std::unique_ptr<FileStream> Head;
+    std::unique_ptr<OutputFile> Output;
+};
+
+OpenedFiles OpenFiles(const std::string& headPath, const std::string& output) {
+    OpenedFiles files;
+    files.Head = std::make_unique<FileStream>(headPath, FileStream::Mode::Read);
+    struct stat st {};
+    if (::fstat(files.Head->Handle(), &st) != 0) throw std::runtime_error("Cannot read file \"" + headPath + "\".");
+    files.Output = std::make_unique<OutputFile>(output, static_cast<unsigned>(st.st_mode) & 0777u);
+    return files;
+}
+
+// Appends the archive behind the head, patches SizeOfCode and puts the file in place.
+template <class WriteArchive>
+void WriteExecutable(OpenedFiles& files, WriteArchive&& writeArchive) {
+    FileStream& out = files.Output->Stream();
+    CopyRest(*files.Head, out);
+    files.Head->Close();
+    writeArchive(out);
+    PatchSizeOfCode(files.Output->Handle());
+    files.Output->Commit();
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseWindowSize(std::string_view text) {
+    std::optional<std::int32_t> value = TryStrToInt(text);
+    if (!value || *value < 1 || *value > 1999) return std::nullopt;
+    return value;
+}
+
+TBuildCheck CheckEbookBuild(const TBuilderState& state, const std::string& builderFolder) {
+    if (!FileExists(BesideBuilder(builderFolder, StubFileName))) return {TBuildStop::Silent, {}};
+    if (state.Pages.empty()) return {TBuildStop::Status, NoPagesText};
+    if (!ParseWindowSize(state.Width) || !ParseWindowSize(state.Height)) return {TBuildStop::Message, BadSizeText};
+    return {};
+}
+
+TBuildCheck CheckToolBuild(const TBuilderState& state, const std::string& builderFolder) {
+    if (!FileExists(BesideBuilder(builderFolder, ToolHeadFileName))) return {TBuildStop::Silent, {}};
+    if (state.Numbers.empty()) return {TBuildStop::Status, NoNumbersText};
+    return {};
+}
+
+TBuildCheck CheckPagesExist(const TBuilderState& state) {
+    for (const std::string& page : state.Pages)
+        if (!IsSafePageName(page) || !FileExists(PageFilePath(state.Root, page)))
+            return {TBuildStop::Message, MissingPagesText};
+    return {};
+}
+
+void BuildEbook(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
+                const TBuildHooks& hooks) {
+    if (!CheckPagesExist(state)) throw MissingPagesError();
+    RefuseBuilderFiles(builderFolder, output);
+
+    TResourceCollection_v2 writer(state.Root, LevelIndexFromText(state.LevelCaption));
+    WriteEbookSettings(state, writer.Settings);
+    writer.FileNames = state.Pages;
+    writer.ProcessMessages = hooks.ProcessMessages;
+
+    OpenedFiles files;
+    try {
+        files = OpenFiles(BesideBuilder(builderFolder, StubFileName), output);
+    } catch (const std::exception&) {
+        throw BlockedOutputError();
+    }
+    WriteExecutable(files, [&](FileStream& out) { writer.WriteEbookArchive(out, builderFolder, hooks.Progress); });
+}
+
+void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output) {
+    RefuseBuilderFiles(builderFolder, output);
+
+    TResourceCollection_v2 writer(state.Root, BestLevelIndex);
+    WriteToolSettings(state, writer.Settings);
+
+    OpenedFiles files = OpenFiles(BesideBuilder(builderFolder, ToolHeadFileName), output);
+    WriteExecutable(files, [&](FileStream& out) { writer.WriteToolArchive(out); });
+}
+
+}  // namespace quill

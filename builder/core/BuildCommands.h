@@ -1,0 +1,89 @@
+#pragma once
+// "Create eBook" and "Create Brander" without the window: the checks in the order the window
+// makes them, their texts, and the two builds. A build writes a temporary file beside the
+// output and replaces the output only when everything succeeded.
+
+#include "builder/core/ArchiveWriter.h"
+#include "builder/core/BuilderState.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+// Files beside the builder.
+constexpr const char* StubFileName = "foliostub.exe";
+constexpr const char* ToolHeadFileName = "orvane.exe";
+
+// Texts of the two commands.
+constexpr const char* NoPagesText = "You have to specify pages in list";
+constexpr const char* BadSizeText = "eBook size must be valid positive number < 2000";
+constexpr const char* OverwriteText = "File already exixts. Overrite?";
+constexpr const char* EbookWaitText = "Wait for a moment while ebook is preparing...";
+constexpr const char* ToolWaitText = "Wait for a moment while Orvane is preparing...";
+constexpr const char* MissingPagesText = "One or more files in the list do not exist";
+constexpr const char* BlockedText = "File is being blocked by another application";
+constexpr const char* ReadyText = "Ready.";
+constexpr const char* NoNumbersText = "You have to specify branding numbers";
+
+// Where a check that stops a command shows its text.
+enum class TBuildStop {
+    None,     // go on
+    Silent,   // stop without any sign
+    Status,   // the text goes to the status line
+    Message,  // the text goes to a message box
+};
+
+struct TBuildCheck {
+    TBuildStop Stop = TBuildStop::None;
+    std::string Text;
+    explicit operator bool() const { return Stop == TBuildStop::None; }
+};
+
+// A window size edit: a whole number (the platform's conversion) from 1 to 1999.
+std::optional<std::int32_t> ParseWindowSize(std::string_view text);
+
+// "Create eBook" before its save dialog: the stub beside the builder (else silent), a page
+// list (else the status text), both size edits (else the size message).
+TBuildCheck CheckEbookBuild(const TBuilderState& state, const std::string& builderFolder);
+// "Create Brander" before its save dialog: the tool head (else silent), a number list (else
+// the status text).
+TBuildCheck CheckToolBuild(const TBuilderState& state, const std::string& builderFolder);
+// After the overwrite question: every listed page stays inside the root and is a file there
+// (else the message).
+TBuildCheck CheckPagesExist(const TBuilderState& state);
+
+// The output could not be opened, or is one of the files the build reads.
+class BlockedOutputError : public std::runtime_error {
+public:
+    BlockedOutputError() : std::runtime_error(BlockedText) {}
+};
+// A listed page vanished or leaves the root.
+class MissingPagesError : public std::runtime_error {
+public:
+    MissingPagesError() : std::runtime_error(MissingPagesText) {}
+};
+
+struct TBuildHooks {
+    TProgressCallback Progress;            // percentage of pages written
+    std::function<void()> ProcessMessages; // lets pending window messages run after each page
+};
+
+// Writes the ebook: the stub's bytes, the archive at the level of the level caption, the
+// SizeOfCode patch; the output gets the stub's permission bits. Raises MissingPagesError
+// before anything is touched, BlockedOutputError when the output is the stub, the viewer
+// library or the tool head (same device and inode) or when the stub or the output cannot be
+// opened; any other error as it comes. On every error an existing output stays as it was.
+void BuildEbook(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
+                const TBuildHooks& hooks = {});
+
+// Writes the rebranding tool: the tool head's bytes and an archive with the tool's settings
+// alone, at best compression, and the SizeOfCode patch. Raises BlockedOutputError when the
+// output is one of the builder's own files; any other error as it comes.
+void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output);
+
+}  // namespace quill

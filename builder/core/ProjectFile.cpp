@@ -1,0 +1,143 @@
+#include "builder/core/ProjectFile.h"
+
+#include "builder/core/OutputFile.h"
+#include "builder/core/PagePaths.h"
+#include "package/AnsiText.h"
+#include "package/Streams.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+
+namespace quill {
+
+namespace {
+
+constexpr unsigned ProjectFileMode = 0600;
+
+void CheckGlyph(const std::string& bytes, const TPictureCheck& decodes) {
+    if (bytes.empty()) return;  // an empty glyph
+    if (bytes.size() < 14) throw ProjectFileError("Stream read error");
+    if (bytes[0] != 'B' || bytes[1] != 'M' || (decodes && !decodes(bytes)))
+        throw ProjectFileError("Bitmap image is not valid");
+}
+
+void CheckIcon(const std::string& bytes, const TPictureCheck& decodes) {
+    if (bytes.size() < 6) throw ProjectFileError("Stream read error");
+    const unsigned type = static_cast<unsigned char>(bytes[2]) | static_cast<unsigned char>(bytes[3]) << 8;
+    if (type > 1 || (decodes && !decodes(bytes))) throw ProjectFileError("Icon image is not valid");
+}
+
+void CheckPages(const std::vector<std::string>& pages) {
+    for (const std::string& page : pages)
+        if (!IsSafePageName(page))
+            throw ProjectFileError("The project lists the page \"" + page +
+                                   "\", which does not lie inside its page folder; nothing was loaded.");
+}
+
+// Width before the first lower-case "x", height after it; both empty without one.
+void ApplyResolution(const std::string& value, TBuilderState& state) {
+    state.Maximized = value == "Maximized";
+    if (state.Maximized) return;  // the size edits keep their texts
+    const std::size_t x = value.find('x');
+    state.Width = x == std::string::npos ? std::string() : value.substr(0, x);
+    state.Height = x == std::string::npos ? std::string() : value.substr(x + 1);
+}
+
+}  // namespace
+
+MemIniFile ProjectIni(const TBuilderState& state) {
+    MemIniFile ini;
+    ini.WriteString("params", "start", state.StartPage);
+    ini.WriteTextList("params", "files", state.Pages);
+    ini.WriteString("params", "root", state.Root);
+    ini.WriteInteger("params", "Totalsize", static_cast<std::int32_t>(state.ListedSize));
+    ini.WriteTextList("params", "users", state.Users);
+    ini.WriteTextList("params", "bookmarks", state.Bookmarks);
+    ini.WriteBytes("params", "about", state.About);
+    ini.WriteString("params", "title", state.Title);
+    ini.WriteString("params", "BrandID", state.BrandID);
+    ini.WriteString("params", "Resolution", ResolutionText(state));
+    ini.WriteBool("params", "Context", state.Context);
+    ini.WriteBool("params", "Resizable", state.Resizable);
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
+        ini.WriteString("toolbar", ToolbarCaptionKeys[slot], state.Toolbar[slot].Caption);
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
+        if (state.Toolbar[slot].Enabled) ini.WriteBytes("toolbar", ToolbarGlyphKeys[slot], state.Toolbar[slot].Glyph);
+    ini.WriteBytes("icon", "bitmap", state.Icon);
+    ini.WriteBool("brander", "light", state.Light);
+    ini.WriteTextList("brander", "numbers", state.Numbers);
+    ini.WriteTextList("brander", "tags", state.Tags);
+    ini.WriteString("brander", "password", state.ToolPassword);
+    ini.WriteString("compress", "level", state.LevelCaption);
+    return ini;
+}
+
+std::string ProjectText(const TBuilderState& state) { return ProjectIni(state).ToText(); }
+
+void SaveProject(const TBuilderState& state, const std::string& path) {
+    const std::string text = ProjectText(state);
+    try {
+        OutputFile output(path, ProjectFileMode);
+        output.Stream().Write(text);
+        output.Commit();
+    } catch (const std::exception&) {
+        throw std::runtime_error("Unable to write to " + path);
+    }
+}
+
+void ReadProject(std::string_view text, TBuilderState& state, const TPictureChecks& checks) {
+    const MemIniFile ini = MemIniFile::Parse(text);
+    TBuilderState loaded = state;
+
+    loaded.StartPage = ini.ReadString("params", "start", "");
+    loaded.Pages = ini.ReadTextList("params", "files");
+    CheckPages(loaded.Pages);
+    // Not a number, or empty: no total.
+    loaded.ListedSize = static_cast<std::uint32_t>(TryStrToInt(ini.ReadString("params", "Totalsize", "0")).value_or(0));
+    loaded.Root = ini.ReadString("params", "root", "");
+    loaded.Users = ini.ReadTextList("params", "users");
+    loaded.Bookmarks = ini.ReadTextList("params", "bookmarks");
+    loaded.About = ini.ReadBytes("params", "about");
+    loaded.Title = ini.ReadString("params", "title", "");
+    loaded.BrandID = ini.ReadString("params", "BrandID", "");
+    ApplyResolution(ini.ReadString("params", "Resolution", "800x600"), loaded);
+    loaded.Context = ini.ReadBool("params", "Context", false);
+    loaded.Resizable = ini.ReadBool("params", "Resizable", true);
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
+        loaded.Toolbar[slot].Caption = ini.ReadString("toolbar", ToolbarCaptionKeys[slot], "");
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot) {
+        TToolSlotState& tool = loaded.Toolbar[slot];
+        tool.Enabled = ini.ValueExists("toolbar", ToolbarGlyphKeys[slot]);
+        if (!tool.Enabled) continue;  // keeps its glyph
+        tool.Glyph = ini.ReadBytes("toolbar", ToolbarGlyphKeys[slot]);
+        CheckGlyph(tool.Glyph, checks.Bitmap);
+    }
+    loaded.Icon = ini.ReadBytes("icon", "bitmap");
+    CheckIcon(loaded.Icon, checks.Icon);
+    loaded.Light = ini.ReadBool("brander", "light", false);
+    loaded.Numbers = ini.ReadTextList("brander", "numbers");
+    loaded.Tags = ini.ReadTextList("brander", "tags");
+    loaded.ToolPassword = ini.ReadString("brander", "password", "");
+    loaded.LevelCaption = ini.ReadString("compress", "level", "Best compression");
+
+    state = std::move(loaded);
+}
+
+void LoadProject(const std::string& path, TBuilderState& state, const TPictureChecks& checks) {
+    ReadProject(ReadWholeFile(path), state, checks);
+}
+
+std::string DefaultProjectPath(const std::string& builderFolder) {
+    return builderFolder + "/" + DefaultProjectFileName;
+}
+
+bool LoadDefaultProject(const std::string& builderFolder, TBuilderState& state, const TPictureChecks& checks) {
+    const std::string path = DefaultProjectPath(builderFolder);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return false;
+    LoadProject(path, state, checks);
+    return true;
+}
+
+}  // namespace quill
