@@ -19,6 +19,8 @@ struct TToolSlotState {
     std::string Caption;
     bool Enabled = true;
     std::string Glyph;
+
+    bool operator==(const TToolSlotState&) const = default;
 };
 
 // Captions of a new window, in slot order (Back ... About, Home).

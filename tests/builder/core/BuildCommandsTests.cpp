@@ -1,0 +1,240 @@
+#include "builder/core/BuildCommands.h"
+
+#include "BuilderStateFixtures.h"
+#include "ExeFixtures.h"
+#include "builder/core/OutputFile.h"
+#include "builder/core/SizeRule.h"
+#include "package/IniText.h"
+#include "package/PasswordVerifier.h"
+#include "package/ResInvoker.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Library = "viewer library bytes";
+
+// The builder's folder with its three files, a page folder, and an output folder.
+class BuildTest : public ::testing::Test {
+protected:
+    BuildTest() {
+        stub = test::MakePe32() + "stub code";
+        tool = test::MakePe32() + "tool code";
+        test::WriteFile(Bin() + "/foliostub.exe", stub);
+        test::WriteFile(Bin() + "/orvane.exe", tool);
+        test::WriteFile(Bin() + "/folioview.dll", Library);
+        fs::permissions(Bin() + "/foliostub.exe", fs::perms(0751));
+        fs::permissions(Bin() + "/orvane.exe", fs::perms(0700));
+        test::WriteFile(dir / "site/index.htm", "<html>start</html>");
+        test::WriteFile(dir / "site/img/logo.gif", "GIF89a");
+        fs::create_directories(dir.Path() / "out");
+        state = test::SampleState();
+        state.Root = dir / "site";
+    }
+
+    std::string Bin() const { return dir / "bin"; }
+    std::string Output() const { return dir / "out/book.exe"; }
+    std::vector<std::string> OutputFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.Path() / "out")) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    test::TempDir dir;
+    std::string stub;
+    std::string tool;
+    TBuilderState state;
+};
+
+// The archive behind the head's bytes, checked to lie inside the file.
+TRes_invoker OpenArchive(const std::string& file, const std::string& head) {
+    return TRes_invoker::OpenChecked(file.data() + head.size(), file.size() - head.size());
+}
+
+std::string Extract(const TRes_invoker& archive, std::int32_t index) {
+    MemoryStream out;
+    archive.ExtractEntry(index, out);
+    return out.Bytes();
+}
+
+TEST(BuildChecks, WindowSizeIsAWholeNumberFrom1To1999) {
+    const std::pair<const char*, bool> cases[] = {{"1", true},  {"1999", true}, {"800", true}, {"0", false},
+                                                  {"2000", false}, {"-1", false}, {"", false},  {"12ab", false}};
+    for (const auto& [text, valid] : cases) EXPECT_EQ(ParseWindowSize(text).has_value(), valid) << text;
+}
+
+TEST_F(BuildTest, EbookChecksStopInTheirOrder) {
+    struct Case {
+        const char* name;
+        bool stub;
+        std::vector<std::string> pages;
+        const char* width;
+        const char* height;
+        TBuildStop stop;
+        const char* text;
+    };
+    const std::vector<std::string> pages = {"index.htm"};
+    const Case cases[] = {
+        {"no stub: silent even with nothing listed", false, {}, "", "", TBuildStop::Silent, ""},
+        {"no pages before the size", true, {}, "0", "0", TBuildStop::Status, NoPagesText},
+        {"width 0", true, pages, "0", "600", TBuildStop::Message, BadSizeText},
+        {"height 2000", true, pages, "800", "2000", TBuildStop::Message, BadSizeText},
+        {"height empty", true, pages, "800", "", TBuildStop::Message, BadSizeText},
+        {"width 12ab", true, pages, "12ab", "600", TBuildStop::Message, BadSizeText},
+        {"1 x 1999", true, pages, "1", "1999", TBuildStop::None, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.stub) fs::rename(Bin() + "/foliostub.exe", Bin() + "/moved.exe");
+        state.Pages = c.pages;
+        state.Width = c.width;
+        state.Height = c.height;
+        TBuildCheck check = CheckEbookBuild(state, Bin());
+        EXPECT_EQ(check.Stop, c.stop);
+        EXPECT_EQ(check.Text, c.text);
+        if (!c.stub) fs::rename(Bin() + "/moved.exe", Bin() + "/foliostub.exe");
+    }
+}
+
+TEST_F(BuildTest, ToolAndPageChecks) {
+    EXPECT_TRUE(CheckToolBuild(state, Bin()));
+    state.Numbers.clear();
+    EXPECT_EQ(CheckToolBuild(state, Bin()).Stop, TBuildStop::Status);
+    EXPECT_EQ(CheckToolBuild(state, Bin()).Text, NoNumbersText);
+    fs::remove(Bin() + "/orvane.exe");
+    EXPECT_EQ(CheckToolBuild(state, Bin()).Stop, TBuildStop::Silent);
+
+    EXPECT_TRUE(CheckPagesExist(state));
+    for (const std::string bad : {"gone.htm", "img", "..\\site\\index.htm", "/etc/hostname"}) {
+        state.Pages = {"index.htm", bad};
+        const TBuildCheck check = CheckPagesExist(state);
+        EXPECT_EQ(check.Stop, TBuildStop::Message) << bad;
+        EXPECT_EQ(check.Text, MissingPagesText);
+    }
+}
+
+TEST_F(BuildTest, EbookIsTheStubThenTheArchiveWithTheLibraryAsEntryOne) {
+    std::vector<int> progress;
+    int pumped = 0;
+    BuildEbook(state, Bin(), Output(), {[&](int percent) { progress.push_back(percent); }, [&] { ++pumped; }});
+
+    const std::string file = test::ReadFile(Output());
+    EXPECT_EQ(test::GetInt32(file, 64 + 28), SizeOfCodeFor(file.size()));
+    std::string head = file.substr(0, stub.size());
+    test::PutInt32(head, 64 + 28, test::OldSizeOfCode);
+    EXPECT_EQ(head, stub) << "the stub is copied byte for byte, SizeOfCode apart";
+    TRes_invoker archive = OpenArchive(file, stub);
+    ASSERT_EQ(archive.EntryCount(), 4);
+    EXPECT_EQ(EntryName(archive.GetEntry(0)), "config.ini");
+    EXPECT_EQ(EntryName(archive.GetEntry(1)), "folioview.dll");
+    EXPECT_EQ(Extract(archive, 1), Library);
+    EXPECT_EQ(EntryName(archive.GetEntry(2)), "index.htm");
+    EXPECT_EQ(Extract(archive, 2), "<html>start</html>");
+    EXPECT_EQ(EntryName(archive.GetEntry(3)), "img\\logo.gif");
+    EXPECT_EQ(Extract(archive, 3), "GIF89a");
+    const MemIniFile settings = MemIniFile::Parse(Extract(archive, 0));
+    EXPECT_EQ(settings.ReadString("params", "title", ""), "My Book");
+    EXPECT_TRUE(CheckPassword(settings.ReadString("users", "alice", ""), "a=b->c"));
+
+    EXPECT_EQ(progress, (std::vector<int>{50, 100}));
+    EXPECT_EQ(pumped, 2);
+    EXPECT_EQ(FileModeOf(Output()), 0751u);
+    EXPECT_EQ(OutputFolder(), std::vector<std::string>{"book.exe"});
+}
+
+TEST_F(BuildTest, LevelCaptionChoosesTheLevelOfEveryEntry) {
+    // The zlib header's second byte tells the level class.
+    const std::pair<const char*, unsigned char> cases[] = {{"No compression", 0x01},
+                                                           {"Fastest compression", 0x01},
+                                                           {"Default compression", 0x9C},
+                                                           {"Best compression", 0xDA},
+                                                           {"best compression", 0xDA}};
+    state.Users.clear();
+    for (const auto& [caption, flags] : cases) {
+        SCOPED_TRACE(caption);
+        state.LevelCaption = caption;
+        BuildEbook(state, Bin(), Output());
+        const std::string file = test::ReadFile(Output());
+        TRes_invoker archive = OpenArchive(file, stub);
+        for (std::int32_t i = 0; i < archive.EntryCount(); ++i)
+            EXPECT_EQ(archive.Archive[archive.GetEntry(i).Offset + 1], flags) << "entry " << i;
+        EXPECT_EQ(MemIniFile::Parse(Extract(archive, 0)).ReadString("compress", "level", ""), caption);
+    }
+}
+
+TEST_F(BuildTest, FailedEbookBuildLeavesTheOldOutput) {
+    struct Case {
+        std::string moved;    // the file taken away
+        const char* message;  // part of the error's message
+    };
+    const Case cases[] = {
+        {dir / "site/img/logo.gif", MissingPagesText},
+        {Bin() + "/folioview.dll", "folioview.dll"},
+        {Bin() + "/foliostub.exe", BlockedText},
+    };
+    state.Users.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moved);
+        test::WriteFile(Output(), "the previous ebook");
+        fs::rename(c.moved, c.moved + ".away");
+        try {
+            BuildEbook(state, Bin(), Output());
+            ADD_FAILURE() << "built";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        fs::rename(c.moved + ".away", c.moved);
+        EXPECT_EQ(test::ReadFile(Output()), "the previous ebook");
+        EXPECT_EQ(OutputFolder(), std::vector<std::string>{"book.exe"}) << "a temporary file was left";
+    }
+}
+
+TEST_F(BuildTest, OutputThatIsAFileTheBuildReadsIsRefused) {
+    fs::create_hard_link(Bin() + "/foliostub.exe", dir / "out/alias.exe");
+    state.Users.clear();
+    const std::string targets[] = {Bin() + "/foliostub.exe", Bin() + "/folioview.dll", Bin() + "/orvane.exe",
+                                   dir / "out/alias.exe"};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const std::string before = test::ReadFile(target);
+        try {
+            BuildEbook(state, Bin(), target);
+            ADD_FAILURE() << "built over " << target;
+        } catch (const BlockedOutputError& error) {
+            EXPECT_STREQ(error.what(), BlockedText);
+        }
+        EXPECT_THROW(BuildTool(state, Bin(), target), BlockedOutputError);
+        EXPECT_EQ(test::ReadFile(target), before);
+    }
+    EXPECT_EQ(test::ReadFile(Bin() + "/foliostub.exe"), stub);
+}
+
+TEST_F(BuildTest, OutputFolderThatCannotBeWrittenIsBlocked) {
+    EXPECT_THROW(BuildEbook(state, Bin(), dir / "missing/book.exe"), BlockedOutputError);
+}
+
+TEST_F(BuildTest, ToolIsTheToolHeadThenOneSettingsEntryAtBestCompression) {
+    state.LevelCaption = "No compression";
+    BuildTool(state, Bin(), dir / "out/orvane-acme.exe");
+
+    const std::string file = test::ReadFile(dir / "out/orvane-acme.exe");
+    EXPECT_EQ(test::GetInt32(file, 64 + 28), SizeOfCodeFor(file.size()));
+    TRes_invoker archive = OpenArchive(file, tool);
+    ASSERT_EQ(archive.EntryCount(), 1);
+    EXPECT_EQ(EntryName(archive.GetEntry(0)), "config.ini");
+    EXPECT_EQ(archive.Archive[archive.GetEntry(0).Offset + 1], 0xDA);
+    const MemIniFile settings = MemIniFile::Parse(Extract(archive, 0));
+    ASSERT_EQ(settings.Sections().size(), 1u);
+    EXPECT_EQ(settings.Sections()[0].Name, "brander");
+    EXPECT_EQ(settings.ReadTextList("brander", "numbers"), state.Numbers);
+    EXPECT_TRUE(CheckPassword(settings.ReadString("brander", "password", ""), "tool pw"));
+    EXPECT_EQ(FileModeOf(dir / "out/orvane-acme.exe"), 0700u);
+}
+
+}  // namespace
+}  // namespace quill
