@@ -162,8 +162,13 @@ public:
     void Detach() { thread_.detach(); }
     void RequestStop() { Signal(stopEvent_); }
     bool IsCurrentThread() const { return thread_.get_id() == std::this_thread::get_id(); }
+    // From the worker's own thread (a handler) it can only be let go.
     void Join() {
-        if (thread_.joinable() && !IsCurrentThread()) thread_.join();
+        if (!thread_.joinable()) return;
+        if (IsCurrentThread())
+            thread_.detach();
+        else
+            thread_.join();
     }
 
 private:
