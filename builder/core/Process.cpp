@@ -199,9 +199,11 @@ private:
         pollfd events[2] = {{info_.ProcessHandle, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
         while (::poll(events, 2, -1) < 0 && errno == EINTR) {
         }
+        const bool stopped = (events[1].revents & POLLIN) != 0;
         if ((events[0].revents & POLLIN) != 0) {
             const std::uint32_t exitCode = Reap(info_.ProcessHandle);
             CloseHandle(info_.ProcessHandle);
+            if (stopped) return;  // a stopped wait reports nothing
             WithLauncher([exitCode](TProcess& launcher) {
                 if (launcher.OnFinished) launcher.NotifyFinished(exitCode);
             });
