@@ -66,6 +66,8 @@ void TBuilderForm::CreateBookmarksTab() {
     TeListBox3->AcceptDrag = [this] { return ListBox3DragOver(); };
     connect(TeListBox3, &TDragListBox::dragStarted, this, &TBuilderForm::ListBox3StartDrag);
     connect(TeListBox3, &TDragListBox::dragEnded, this, &TBuilderForm::ListBox3EndDrag);
+    AcceptSingleLine(TeLabeledEdit3);
+    AcceptSingleLine(TeComboBox1->lineEdit());
     connect(tefxButton6, &QPushButton::clicked, this, &TBuilderForm::BitBtn5Click);
     connect(tefxButton7, &QPushButton::clicked, this, &TBuilderForm::BitBtn6Click);
     OnListClick(TeListBox3, this, [this] { ListBox3Click(); });

@@ -113,6 +113,7 @@ void TBuilderForm::CreateBrandingTab() {
     grid->setColumnStretch(2, 3);
     grid->setRowStretch(1, 1);
     grid->setRowStretch(2, 1);
+    for (QLineEdit* edit : {TeLabeledEdit4, TeLabeledEdit5, TeLabeledEdit6}) AcceptSingleLine(edit);
     connect(tefxButton8, &QPushButton::clicked, this, &TBuilderForm::SpeedButton2Click);
     connect(tefxButton9, &QPushButton::clicked, this, &TBuilderForm::SpeedButton3Click);
     connect(tefxButton10, &QPushButton::clicked, this, &TBuilderForm::Button6Click);

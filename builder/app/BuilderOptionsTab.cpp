@@ -84,6 +84,7 @@ void TBuilderForm::CreateOptionsTab() {
     window->addLayout(icon);
     grid->addWidget(TeGroupBox1, 0, 1, 2, 1);
 
+    for (QLineEdit* edit : {eBookTitle, xwsize, ywsize}) AcceptSingleLine(edit);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     grid->setRowStretch(1, 1);

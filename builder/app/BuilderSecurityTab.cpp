@@ -57,6 +57,8 @@ void TBuilderForm::CreateSecurityTab() {
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(1, 1);
+    AcceptSingleLine(TeLabeledEdit1);
+    AcceptSingleLine(TeLabeledEdit2);
     connect(tefxButton3, &QPushButton::clicked, this, &TBuilderForm::BitBtn3Click);
     connect(tefxButton4, &QPushButton::clicked, this, &TBuilderForm::BitBtn2Click);
     connect(tefxButton5, &QPushButton::clicked, this, &TBuilderForm::TeButton21Click);

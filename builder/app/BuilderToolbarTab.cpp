@@ -71,6 +71,7 @@ void TBuilderForm::CreateToolbarTab() {
         row.Edit = new QLineEdit(QString::fromLatin1(row.Caption), TeTabSheet5);
         row.Edit->setObjectName(QString::fromLatin1(row.EditName));
         row.Edit->setFixedWidth(121);
+        AcceptSingleLine(row.Edit);
         row.Edit->setAccessibleName(QStringLiteral("%1 caption").arg(QString::fromLatin1(roles[role])));
         // The check box follows every change of its state, also one made by code, as does the
         // button's caption with the edit's text.

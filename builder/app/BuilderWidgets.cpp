@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -27,6 +28,16 @@ QPixmap GlyphPixmap(const QImage& image) {
     pixmap.setMask(pixmap.createMaskFromColor(transparent, Qt::MaskInColor));
     return pixmap;
 }
+
+class SingleLineValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (const QChar c : input)
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull()) return Invalid;
+        return Acceptable;
+    }
+};
 
 }  // namespace
 
@@ -160,6 +171,8 @@ void KeepTypedText(QComboBox* combo) {
     QObject::connect(model, &QAbstractItemModel::modelReset, combo, restore);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, combo, restore);
 }
+
+void AcceptSingleLine(QLineEdit* edit) { edit->setValidator(new SingleLineValidator(edit)); }
 
 void SetBuddy(QLabel* label, QWidget* control) {
     label->setBuddy(control);

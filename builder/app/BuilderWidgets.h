@@ -106,6 +106,10 @@ LabeledEdit MakeLabeledEdit(QWidget* parent, const char* name, const QString& ca
 // clearing, removing, moving): the text is kept and no item stays selected afterwards.
 void KeepTypedText(QComboBox* combo);
 
+// The edit refuses, without a change, any input holding a line break or a NUL (pasted text):
+// its value must fit one line of the settings text. Text set by code is not checked.
+void AcceptSingleLine(QLineEdit* edit);
+
 // Makes label the visible and accessible name of control.
 void SetBuddy(QLabel* label, QWidget* control);
 

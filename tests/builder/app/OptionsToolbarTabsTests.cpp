@@ -3,6 +3,8 @@
 #include "builder/app/Pictures.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -248,6 +250,29 @@ TEST_F(OptionsToolbar, AboutTextHasCrLfLineEnds) {
     }
     form->TeMemo1->setPlainText(QStringLiteral("typed\nby hand"));
     EXPECT_EQ(form->AboutText(), "typed\r\nby hand");
+}
+
+// Every edit whose text becomes a settings value refuses pasted line breaks and NULs.
+TEST_F(OptionsToolbar, SettingsEditsRefusePastedLineBreaks) {
+    std::vector<QLineEdit*> edits = {form->eBookTitle,     form->xwsize,         form->ywsize,
+                                     form->TeLabeledEdit1, form->TeLabeledEdit2, form->TeLabeledEdit3,
+                                     form->TeLabeledEdit4, form->TeLabeledEdit5, form->TeLabeledEdit6,
+                                     form->TeComboBox1->lineEdit()};
+    for (const ToolRow& row : Rows) edits.push_back(Edit(row));
+    for (QLineEdit* edit : edits) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        for (const QString& refused : {QStringLiteral("a\nb"), QStringLiteral("a\r"), QStringLiteral("a") + QChar(0)}) {
+            edit->setText(QStringLiteral("kept"));
+            edit->selectAll();
+            QApplication::clipboard()->setText(refused);
+            edit->paste();
+            EXPECT_EQ(edit->text(), QStringLiteral("kept"));
+        }
+        edit->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("one line"));
+        edit->paste();
+        EXPECT_EQ(edit->text(), QStringLiteral("one line"));
+    }
 }
 
 }  // namespace
