@@ -1,5 +1,7 @@
 #include "builder/app/BuilderForm.h"
 
+#include "builder/app/ListBoxItems.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -26,6 +28,7 @@ void TBuilderForm::CreateBookmarksTab() {
     TeComboBox1->setObjectName(QStringLiteral("TeComboBox1"));
     TeComboBox1->setEditable(true);
     TeComboBox1->setInsertPolicy(QComboBox::NoInsert);  // its items are the listed pages, nothing else
+    KeepTypedText(TeComboBox1);
     TeComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     SetBuddy(Label1, TeComboBox1);
     tefxButton6 = new QPushButton(QStringLiteral("Add Bookmark/Update Bookmark"), TeTabSheet6);
@@ -63,6 +66,11 @@ void TBuilderForm::CreateBookmarksTab() {
     TeListBox3->AcceptDrag = [this] { return ListBox3DragOver(); };
     connect(TeListBox3, &TDragListBox::dragStarted, this, &TBuilderForm::ListBox3StartDrag);
     connect(TeListBox3, &TDragListBox::dragEnded, this, &TBuilderForm::ListBox3EndDrag);
+    AcceptSingleLine(TeLabeledEdit3);
+    AcceptSingleLine(TeComboBox1->lineEdit());
+    connect(tefxButton6, &QPushButton::clicked, this, &TBuilderForm::BitBtn5Click);
+    connect(tefxButton7, &QPushButton::clicked, this, &TBuilderForm::BitBtn6Click);
+    OnListClick(TeListBox3, this, [this] { ListBox3Click(); });
     TePageControl1->addTab(TeTabSheet6, QStringLiteral("Bookmarks"));
 }
 

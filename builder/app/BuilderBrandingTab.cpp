@@ -1,5 +1,7 @@
 #include "builder/app/BuilderForm.h"
 
+#include "builder/app/ListBoxItems.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -96,6 +98,7 @@ void TBuilderForm::CreateBrandingTab() {
     // The rebranding tool itself.
     const LabeledEdit password = MakeLabeledEdit(TeTabSheet7, "TeLabeledEdit6", QStringLiteral("Branding Password"));
     TeLabeledEdit6 = password.Edit;
+    TeLabeledEdit6->setEchoMode(QLineEdit::Password);
     TeCheckBox12 = new QCheckBox(QStringLiteral("Light Brander"), TeTabSheet7);
     TeCheckBox12->setObjectName(QStringLiteral("TeCheckBox12"));
     tefxButton12 = Button(TeTabSheet7, "tefxButton12", QStringLiteral("Create Brander"));
@@ -110,6 +113,15 @@ void TBuilderForm::CreateBrandingTab() {
     grid->setColumnStretch(2, 3);
     grid->setRowStretch(1, 1);
     grid->setRowStretch(2, 1);
+    for (QLineEdit* edit : {TeLabeledEdit4, TeLabeledEdit5, TeLabeledEdit6}) AcceptSingleLine(edit);
+    connect(tefxButton8, &QPushButton::clicked, this, &TBuilderForm::SpeedButton2Click);
+    connect(tefxButton9, &QPushButton::clicked, this, &TBuilderForm::SpeedButton3Click);
+    connect(tefxButton10, &QPushButton::clicked, this, &TBuilderForm::Button6Click);
+    connect(tefxButton11, &QPushButton::clicked, this, &TBuilderForm::Button7Click);
+    connect(tefxButton13, &QPushButton::clicked, this, &TBuilderForm::BitBtn7Click);
+    connect(tefxButton14, &QPushButton::clicked, this, &TBuilderForm::Button5Click);
+    connect(tefxButton15, &QPushButton::clicked, this, &TBuilderForm::BitBtn8Click);
+    OnListClick(TeListBox5, this, [this] { ListBox4Click(); });
     TePageControl1->addTab(TeTabSheet7, QStringLiteral("Branding"));
 }
 

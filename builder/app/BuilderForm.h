@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,36 @@ public:
     // True while "Create list" runs its scan.
     bool ScanRunning() const { return runningScan_ != nullptr; }
 
+    // Tab state for the settings writer and the project files, texts and bytes 8-bit.
+    // Options tab (OptionsTabHandlers.cpp). The about text has CR LF between its lines and no
+    // line end after the last; setting it accepts CR LF, CR or LF.
+    std::string AboutText() const;
+    void SetAboutText(std::string_view text);
+    // The .ico file bytes shown by Image2, as loaded. Raises "Icon image is not valid" for
+    // anything but an icon that decodes; the old icon then stays.
+    std::string EbookIcon() const;
+    void SetEbookIcon(std::string_view icoBytes);
+    // Toolbar tab (ToolbarTabHandlers.cpp), slots in ToolButtons order. Shown: the check box
+    // and the preview button's enabled state, set together. The caption is the edit's (the
+    // preview button follows it). The glyph is the .bmp file bytes as loaded; setting raises
+    // "Bitmap image is not valid" for bytes that are no bitmap, and empty bytes clear it.
+    bool ToolShown(int slot) const;
+    void SetToolShown(int slot, bool shown);
+    std::string ToolCaption(int slot) const;
+    void SetToolCaption(int slot, std::string_view caption);
+    std::string ToolGlyph(int slot) const;
+    void SetToolGlyph(int slot, std::string_view bmpBytes);
+    // Security, Bookmarks and Branding tabs: the items of the user list ("name->password"),
+    // the bookmark list ("name->target"), the number list and the tag list, in list order.
+    std::vector<std::string> UserItems() const;
+    void SetUserItems(const std::vector<std::string>& items);
+    std::vector<std::string> BookmarkItems() const;
+    void SetBookmarkItems(const std::vector<std::string>& items);
+    std::vector<std::string> NumberItems() const;
+    void SetNumberItems(const std::vector<std::string>& items);
+    std::vector<std::string> TagItems() const;
+    void SetTagItems(const std::vector<std::string>& items);
+
 public slots:
     // Frame (BuilderForm.cpp).
     void TeButton1Click();  // "Previous"
@@ -232,6 +263,51 @@ public slots:
     bool ListBox3DragOver() const;
     void ListBox3EndDrag(const QPoint& globalPos);
 
+    // Options tab (OptionsTabHandlers.cpp).
+    void TeButton3lick();     // "Load eBook icon"
+    void TeCheckBox1Click();  // size edits enabled exactly when "Maximized" is unticked; the project loader calls it
+
+    // Toolbar tab (ToolbarTabHandlers.cpp): a row's check box enables its preview button, its
+    // edit gives the button's caption; a click on any preview button loads its glyph.
+    void cbRegisterClick();
+    void cbBackClick();
+    void cbForwardClick();
+    void cbRefreshClick();
+    void cbStopClick();
+    void cbPrintClick();
+    void cbSearchClick();
+    void cbAboutClick();
+    void ebRegisterChange();
+    void ebBackChange();
+    void ebForwardChange();
+    void ebRefreshChange();
+    void ebStopChange();
+    void ebPrintChange();
+    void ebSearchChange();
+    void ebAboutChange();
+    void TbBackClick();
+
+    // Security tab (SecurityTabHandlers.cpp).
+    void BitBtn3Click();     // "Add user/Change user"
+    void ListBox2Click();    // user list: the selected user into the edits
+    void BitBtn2Click();     // "Delete user"
+    void TeButton21Click();  // "Generate"
+
+    // Bookmarks tab (BookmarksTabHandlers.cpp).
+    void BitBtn5Click();   // "Add Bookmark/Update Bookmark"
+    void ListBox3Click();  // bookmark list: the selected bookmark into the edits
+    void BitBtn6Click();   // "Remove Bookmark"
+
+    // Branding tab (BrandingTabHandlers.cpp).
+    void SpeedButton2Click();  // "Default"
+    void SpeedButton3Click();  // "Create new"
+    void Button6Click();       // "Add" number
+    void Button7Click();       // "Remove" number
+    void BitBtn7Click();       // "Add tag"
+    void Button5Click();       // "Update Tag"
+    void BitBtn8Click();       // "Remove tag"
+    void ListBox4Click();      // tag list: the selected tag into the edit
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -257,6 +333,10 @@ private:
     // Files tab helpers (FilesTabHandlers.cpp).
     std::string SelectedFolderText() const;
     void SetScanRunning(TFilesScanner* scanner);
+
+    // Toolbar tab helpers (ToolbarTabHandlers.cpp).
+    QLineEdit* ToolCaptionEdit(int slot) const;
+    void LoadToolGlyph(TGlyphButton* button);
 
     TFilesScanner* runningScan_ = nullptr;
     std::vector<std::pair<QObject*, bool>> disabledForScan_;

@@ -76,12 +76,15 @@ void TBuilderForm::CreateOptionsTab() {
     Image2->setAccessibleName(QStringLiteral("eBook icon"));
     Image2->setFixedSize(38, 38);
     Image2->SetPicture(PictureBytes(QStringLiteral("ebook.ico")), "ICO");
+    // "Maximized" has no click handler: only the project loader runs TeCheckBox1Click.
+    connect(teButton3, &QPushButton::clicked, this, &TBuilderForm::TeButton3lick);
     icon->addWidget(teButton3);
     icon->addWidget(Image2);
     icon->addStretch(1);
     window->addLayout(icon);
     grid->addWidget(TeGroupBox1, 0, 1, 2, 1);
 
+    for (QLineEdit* edit : {eBookTitle, xwsize, ywsize}) AcceptSingleLine(edit);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     grid->setRowStretch(1, 1);

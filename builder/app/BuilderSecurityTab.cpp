@@ -1,5 +1,7 @@
 #include "builder/app/BuilderForm.h"
 
+#include "builder/app/ListBoxItems.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +57,12 @@ void TBuilderForm::CreateSecurityTab() {
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(1, 1);
+    AcceptSingleLine(TeLabeledEdit1);
+    AcceptSingleLine(TeLabeledEdit2);
+    connect(tefxButton3, &QPushButton::clicked, this, &TBuilderForm::BitBtn3Click);
+    connect(tefxButton4, &QPushButton::clicked, this, &TBuilderForm::BitBtn2Click);
+    connect(tefxButton5, &QPushButton::clicked, this, &TBuilderForm::TeButton21Click);
+    OnListClick(TeListBox2, this, [this] { ListBox2Click(); });
     TePageControl1->addTab(TeTabSheet4, QStringLiteral("Security"));
 }
 

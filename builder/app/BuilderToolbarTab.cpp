@@ -25,16 +25,26 @@ void TBuilderForm::CreateToolbarTab() {
         QLineEdit*& Edit;
         const char* EditName;
         const char* Caption;
+        void (TBuilderForm::*CheckClick)();
+        void (TBuilderForm::*EditChange)();
     };
     const Row rows[] = {
-        {TeCheckBox4, "TeCheckBox4", tbRegister, "tbRegister", ebRegister, "ebRegister", "Start"},
-        {TeCheckBox5, "TeCheckBox5", tbBack, "tbBack", ebBack, "ebBack", "Back"},
-        {TeCheckBox6, "TeCheckBox6", tbForward, "tbForward", ebForward, "ebForward", "Next"},
-        {TeCheckBox7, "TeCheckBox7", tbRefresh, "tbRefresh", ebRefresh, "ebRefresh", "Refresh"},
-        {TeCheckBox8, "TeCheckBox8", tbStop, "tbStop", ebStop, "ebStop", "Stop"},
-        {TeCheckBox9, "TeCheckBox9", tbPrint, "tbPrint", ebPrint, "ebPrint", "Print"},
-        {TeCheckBox10, "TeCheckBox10", tbSearch, "tbSearch", ebSearch, "ebSearch", "Search"},
-        {TeCheckBox11, "TeCheckBox11", tbAbout, "tbAbout", ebAbout, "ebAbout", "About"},
+        {TeCheckBox4, "TeCheckBox4", tbRegister, "tbRegister", ebRegister, "ebRegister", "Start",
+         &TBuilderForm::cbRegisterClick, &TBuilderForm::ebRegisterChange},
+        {TeCheckBox5, "TeCheckBox5", tbBack, "tbBack", ebBack, "ebBack", "Back",
+         &TBuilderForm::cbBackClick, &TBuilderForm::ebBackChange},
+        {TeCheckBox6, "TeCheckBox6", tbForward, "tbForward", ebForward, "ebForward", "Next",
+         &TBuilderForm::cbForwardClick, &TBuilderForm::ebForwardChange},
+        {TeCheckBox7, "TeCheckBox7", tbRefresh, "tbRefresh", ebRefresh, "ebRefresh", "Refresh",
+         &TBuilderForm::cbRefreshClick, &TBuilderForm::ebRefreshChange},
+        {TeCheckBox8, "TeCheckBox8", tbStop, "tbStop", ebStop, "ebStop", "Stop",
+         &TBuilderForm::cbStopClick, &TBuilderForm::ebStopChange},
+        {TeCheckBox9, "TeCheckBox9", tbPrint, "tbPrint", ebPrint, "ebPrint", "Print",
+         &TBuilderForm::cbPrintClick, &TBuilderForm::ebPrintChange},
+        {TeCheckBox10, "TeCheckBox10", tbSearch, "tbSearch", ebSearch, "ebSearch", "Search",
+         &TBuilderForm::cbSearchClick, &TBuilderForm::ebSearchChange},
+        {TeCheckBox11, "TeCheckBox11", tbAbout, "tbAbout", ebAbout, "ebAbout", "About",
+         &TBuilderForm::cbAboutClick, &TBuilderForm::ebAboutChange},
     };
     const char* roles[] = {"Home", "Back", "Forward", "Refresh", "Stop", "Print", "Search", "About"};
 
@@ -61,7 +71,13 @@ void TBuilderForm::CreateToolbarTab() {
         row.Edit = new QLineEdit(QString::fromLatin1(row.Caption), TeTabSheet5);
         row.Edit->setObjectName(QString::fromLatin1(row.EditName));
         row.Edit->setFixedWidth(121);
+        AcceptSingleLine(row.Edit);
         row.Edit->setAccessibleName(QStringLiteral("%1 caption").arg(QString::fromLatin1(roles[role])));
+        // The check box follows every change of its state, also one made by code, as does the
+        // button's caption with the edit's text.
+        connect(row.Check, &QCheckBox::toggled, this, row.CheckClick);
+        connect(row.Edit, &QLineEdit::textChanged, this, row.EditChange);
+        connect(row.Button, &TGlyphButton::clicked, this, &TBuilderForm::TbBackClick);
         grid->addWidget(row.Check, line, 0, Qt::AlignHCenter);
         grid->addWidget(row.Button, line, 1);
         grid->addWidget(roleLabel, line, 2);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QComboBox>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QImage>
@@ -9,8 +10,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QValidator>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <stdexcept>
 
 namespace quill {
@@ -25,6 +28,16 @@ QPixmap GlyphPixmap(const QImage& image) {
     pixmap.setMask(pixmap.createMaskFromColor(transparent, Qt::MaskInColor));
     return pixmap;
 }
+
+class SingleLineValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (const QChar c : input)
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull()) return Invalid;
+        return Acceptable;
+    }
+};
 
 }  // namespace
 
@@ -44,6 +57,11 @@ void TGlyphButton::SetGlyph(const QByteArray& fileBytes) {
     if (image.isNull()) throw std::runtime_error("Bitmap image is not valid");
     glyph_ = fileBytes;
     setIcon(QIcon(GlyphPixmap(image)));
+}
+
+void TGlyphButton::ClearGlyph() {
+    glyph_.clear();
+    setIcon(QIcon());
 }
 
 TPictureBox::TPictureBox(QWidget* parent) : QLabel(parent) {
@@ -131,6 +149,30 @@ LabeledEdit MakeLabeledEdit(QWidget* parent, const char* name, const QString& ca
     layout->addWidget(result.Edit);
     return result;
 }
+
+void KeepTypedText(QComboBox* combo) {
+    // The combo box updates its text in its own handlers of these model signals, which run
+    // before these (connected later); with no current item it leaves the text alone.
+    auto saved = std::make_shared<QString>();
+    const auto save = [combo, saved] { *saved = combo->currentText(); };
+    const auto restore = [combo, saved] {
+        if (combo->currentIndex() != -1) combo->setCurrentIndex(-1);
+        if (combo->currentText() != *saved) combo->setEditText(*saved);
+    };
+    QAbstractItemModel* model = combo->model();
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, combo, save);
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, combo, save);
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeMoved, combo, save);
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, combo, save);
+    QObject::connect(model, &QAbstractItemModel::layoutAboutToBeChanged, combo, save);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, combo, restore);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, combo, restore);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, combo, restore);
+    QObject::connect(model, &QAbstractItemModel::modelReset, combo, restore);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, combo, restore);
+}
+
+void AcceptSingleLine(QLineEdit* edit) { edit->setValidator(new SingleLineValidator(edit)); }
 
 void SetBuddy(QLabel* label, QWidget* control) {
     label->setBuddy(control);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLineEdit;
 
 namespace quill {
@@ -26,6 +27,8 @@ public:
     const QByteArray& Glyph() const { return glyph_; }
     // Raises std::runtime_error when the bytes are no picture; the old glyph then stays.
     void SetGlyph(const QByteArray& fileBytes);
+    // No glyph: no bytes and no picture.
+    void ClearGlyph();
 
 private:
     QByteArray glyph_;
@@ -98,6 +101,14 @@ struct LabeledEdit {
     QLineEdit* Edit = nullptr;
 };
 LabeledEdit MakeLabeledEdit(QWidget* parent, const char* name, const QString& caption);
+
+// An editable combo box whose typed text survives every change of its items (filling,
+// clearing, removing, moving): the text is kept and no item stays selected afterwards.
+void KeepTypedText(QComboBox* combo);
+
+// The edit refuses, without a change, any input holding a line break or a NUL (pasted text):
+// its value must fit one line of the settings text. Text set by code is not checked.
+void AcceptSingleLine(QLineEdit* edit);
 
 // Makes label the visible and accessible name of control.
 void SetBuddy(QLabel* label, QWidget* control);

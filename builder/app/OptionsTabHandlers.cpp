@@ -1,0 +1,66 @@
+#include "builder/app/BuilderForm.h"
+
+#include "builder/core/IconFile.h"
+#include "package/Streams.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ErrorGuard.h"
+#include "platform/FileDialogs.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <stdexcept>
+
+namespace quill {
+
+std::string TBuilderForm::AboutText() const {
+    // The raw text keeps every character (the plain text would turn no-break spaces into
+    // blanks); blocks are separated by the paragraph separator.
+    QString text = TeMemo1->document()->toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    return ToAnsi(text);
+}
+
+void TBuilderForm::SetAboutText(std::string_view text) {
+    QString lines = FromAnsi(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    TeMemo1->setPlainText(lines);
+}
+
+std::string TBuilderForm::EbookIcon() const {
+    const QByteArray& bytes = Image2->Picture();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TBuilderForm::SetEbookIcon(std::string_view icoBytes) {
+    const QByteArray bytes(icoBytes.data(), static_cast<qsizetype>(icoBytes.size()));
+    if (!IsIconFileHead(icoBytes) || QImage::fromData(bytes, "ICO").isNull())
+        throw std::runtime_error("Icon image is not valid");
+    Image2->SetPicture(bytes, "ICO");
+}
+
+void TBuilderForm::TeButton3lick() {
+    Guarded(this, [&] {
+        FileDialogRequest request;
+        request.kind = FileDialogRequest::Kind::Open;
+        request.title = QStringLiteral("Open icon");
+        request.filter = QStringLiteral("Icon files|*.ico");
+        const std::optional<QString> path = FileDialogs().Run(this, request);
+        if (!path) return;
+        SetEbookIcon(ReadWholeFile(ToAnsi(*path)));
+    });
+}
+
+void TBuilderForm::TeCheckBox1Click() {
+    Guarded(this, [&] {
+        const bool sizeUsed = !TeCheckBox1->isChecked();
+        xwsize->setEnabled(sizeUsed);
+        ywsize->setEnabled(sizeUsed);
+    });
+}
+
+}  // namespace quill
