@@ -121,6 +121,7 @@ void TBuilderForm::CreateBrandingTab() {
     connect(tefxButton13, &QPushButton::clicked, this, &TBuilderForm::BitBtn7Click);
     connect(tefxButton14, &QPushButton::clicked, this, &TBuilderForm::Button5Click);
     connect(tefxButton15, &QPushButton::clicked, this, &TBuilderForm::BitBtn8Click);
+    connect(tefxButton12, &QPushButton::clicked, this, &TBuilderForm::BitBtn12Click);
     OnListClick(TeListBox5, this, [this] { ListBox4Click(); });
     TePageControl1->addTab(TeTabSheet7, QStringLiteral("Branding"));
 }

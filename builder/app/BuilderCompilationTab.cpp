@@ -47,13 +47,15 @@ void TBuilderForm::CreateCompilationTab() {
     tefxButton17 = new QPushButton(QStringLiteral("Create eBook"), TeTabSheet8);
     tefxButton17->setObjectName(QStringLiteral("tefxButton17"));
     tefxButton17->setMinimumSize(140, 36);
-    Animate1 = new QLabel(TeTabSheet8);
+    Animate1 = new TAnimate(TeTabSheet8);
     Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setAccessibleName(QStringLiteral("Copying files"));
     Animate1->setVisible(false);
     build->addWidget(tefxButton17);
     build->addWidget(Animate1);
     build->addStretch(1);
     column->addLayout(build);
+    connect(tefxButton17, &QPushButton::clicked, this, &TBuilderForm::BitBtn4Click);
 
     Gauge1 = new QProgressBar(TeTabSheet8);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));

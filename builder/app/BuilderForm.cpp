@@ -8,6 +8,7 @@
 #include "builder/app/TooltipSwitch.h"
 #include "builder/core/BrandNumbers.h"
 #include "builder/core/FolderScanner.h"
+#include "builder/core/Process.h"
 #include "package/ArchiveFormat.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorGuard.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -39,6 +41,7 @@ namespace quill {
 
 TBuilderForm::TBuilderForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("BuilderForm"));
+    BuilderFolder = ToAnsi(QCoreApplication::applicationDirPath());
     setWindowTitle(QStringLiteral("Quillbind"));
     QIcon icon;
     QByteArray iconBytes = PictureBytes(QStringLiteral("quillbind.ico"));
@@ -118,6 +121,7 @@ void TBuilderForm::CreateFrame() {
     tefxButton19->setLayoutDirection(Qt::RightToLeft);  // the arrow after the caption
     connect(tefxButton18, &QPushButton::clicked, this, &TBuilderForm::TeButton1Click);
     connect(tefxButton19, &QPushButton::clicked, this, &TBuilderForm::TeButton2Click);
+    connect(TeSpeedButton1, &QPushButton::clicked, this, &TBuilderForm::TeSpeedButton1Click);
     layout->addLayout(buttons);
     setCentralWidget(central);
 
@@ -261,6 +265,12 @@ void TBuilderForm::PlaceLogo() {
 }
 
 void TBuilderForm::closeEvent(QCloseEvent* event) {
+    if (EbookRunning()) {
+        // The builder closes once the ebook it launched has ended.
+        closeAfterLaunch_ = true;
+        event->ignore();
+        return;
+    }
     if (runningScan_ != nullptr) runningScan_->Stop();
     QMainWindow::closeEvent(event);
 }

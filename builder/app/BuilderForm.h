@@ -6,14 +6,18 @@
 // Source layout: BuilderForm.cpp creates the window and holds the frame's handlers (tabs,
 // Previous/Next, status texts, tooltips, Help, About, Close, the level menu); BuilderMenus.cpp
 // builds the menus; Builder<Tab>Tab.cpp builds one tab each; <Tab>TabHandlers.cpp holds a
-// tab's handlers (FilesTabHandlers.cpp for the page list).
+// tab's handlers (FilesTabHandlers.cpp for the page list); WindowState.cpp reads the controls
+// into a TBuilderState and applies one back; BuildHandlers.cpp writes ebooks and tools,
+// ProjectHandlers.cpp saves and opens projects, LaunchHandlers.cpp runs the ebook just built.
 
 #include "builder/app/BuilderWidgets.h"
+#include "builder/core/BuilderState.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +35,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSocketNotifier;
 class QStatusBar;
 class QTabWidget;
 class QTreeView;
@@ -39,6 +44,7 @@ namespace quill {
 
 class PageColumns;
 class TFilesScanner;
+class TProcess;
 
 constexpr int ToolSlots = 8;
 
@@ -55,6 +61,9 @@ public:
     std::array<QCheckBox*, ToolSlots> ToolChecks{};      // their check boxes, same order
     int DragFileIndex = -1;      // page-list item where a drag began (-1: none)
     int DragBookmarkIndex = -1;  // bookmark-list item where a drag began (-1: none)
+    // The folder of "foliostub.exe", "folioview.dll", "orvane.exe" and "default.qbp": the
+    // program's own folder.
+    std::string BuilderFolder;
 
     // Frame.
     QMenuBar* TeMenuBar1 = nullptr;
@@ -180,7 +189,7 @@ public:
     QPushButton* tefxButton16 = nullptr;
     QLabel* Label5 = nullptr;
     QPushButton* tefxButton17 = nullptr;
-    QLabel* Animate1 = nullptr;
+    TAnimate* Animate1 = nullptr;
     QProgressBar* Gauge1 = nullptr;
 
     // Compression-level menu of the level button.
@@ -224,6 +233,20 @@ public:
     void SetNumberItems(const std::vector<std::string>& items);
     std::vector<std::string> TagItems() const;
     void SetTagItems(const std::vector<std::string>& items);
+
+    // The whole window as plain data (WindowState.cpp), and back: pages, page combo and
+    // FilePaths, labels, edits, check boxes, toolbar slots, icon, lists, level caption. A state
+    // whose glyph or icon does not decode raises its error and leaves the window as it was.
+    TBuilderState ReadWindowState() const;
+    void ApplyWindowState(const TBuilderState& state);
+
+    // The file name last confirmed in the "Create eBook" dialog: what "Launch created eBook" starts.
+    const QString& SaveEbookFileName() const { return saveEbookFileName_; }
+    // True while a launched ebook runs.
+    bool EbookRunning() const;
+
+    // Reads a project file into the window; nothing changes when it cannot be read or is not valid.
+    void LoadProject(const std::string& fileName);
 
 public slots:
     // Frame (BuilderForm.cpp).
@@ -308,6 +331,19 @@ public slots:
     void BitBtn8Click();       // "Remove tag"
     void ListBox4Click();      // tag list: the selected tag into the edit
 
+    // Building (BuildHandlers.cpp).
+    void BitBtn4Click();   // "Create eBook"
+    void BitBtn12Click();  // "Create Brander"
+    void ShowProgress(int percent);
+
+    // Project files (ProjectHandlers.cpp).
+    void Saveconfiguratio1Click();  // File/"Save"
+    void Loadconfiguration1Click();  // File/"Open"
+    void New1_oldClick();           // File/"New": "default.qbp" beside the builder
+
+    // Launching (LaunchHandlers.cpp): runs the ebook last built; the tabs wait until it ends.
+    void TeSpeedButton1Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -338,8 +374,19 @@ private:
     QLineEdit* ToolCaptionEdit(int slot) const;
     void LoadToolGlyph(TGlyphButton* button);
 
+    // Window state helpers (WindowState.cpp).
+    void ShowWindowState(const TBuilderState& state);
+
+    // Launching helpers (LaunchHandlers.cpp).
+    void LaunchEnded();
+
     TFilesScanner* runningScan_ = nullptr;
     std::vector<std::pair<QObject*, bool>> disabledForScan_;
+    QString saveEbookFileName_;  // the "Create eBook" dialog's file name
+    QString saveToolFileName_;   // the "Create Brander" dialog's file name
+    std::unique_ptr<TProcess> launcher_;         // the running ebook
+    std::unique_ptr<QSocketNotifier> launchEnd_;  // fires when it ends
+    bool closeAfterLaunch_ = false;              // a close request waits for the ebook's end
 };
 
 }  // namespace quill

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -38,6 +39,16 @@ public:
         return Acceptable;
     }
 };
+
+constexpr int ClipFrames = 16;
+constexpr int ClipFrameMs = 60;
+
+void DrawFolder(QPainter& painter, const QRect& box) {
+    painter.setPen(QColor(0x9c, 0x7a, 0x1c));
+    painter.setBrush(QColor(0xf2, 0xc9, 0x4c));
+    painter.drawRect(box.adjusted(0, 4, 0, 0));
+    painter.drawRect(QRect(box.left(), box.top(), box.width() / 3, 4));
+}
 
 }  // namespace
 
@@ -79,6 +90,46 @@ void TPictureBox::SetPicture(const QByteArray& fileBytes, const char* format) {
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
     QLabel::mouseReleaseEvent(event);
+}
+
+TAnimate::TAnimate(QWidget* parent) : QWidget(parent) {
+    timer_.setInterval(ClipFrameMs);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        frame_ = (frame_ + 1) % ClipFrames;
+        update();
+    });
+}
+
+void TAnimate::Play() {
+    frame_ = 0;
+    timer_.start();
+    update();
+}
+
+void TAnimate::Stop() {
+    timer_.stop();
+    update();
+}
+
+QSize TAnimate::sizeHint() const { return {272, 60}; }
+
+void TAnimate::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int folderWidth = 40;
+    const int top = height() / 2 - 12;
+    const QRect from(8, top, folderWidth, 28);
+    const QRect to(width() - 8 - folderWidth, top, folderWidth, 28);
+    DrawFolder(painter, from);
+    DrawFolder(painter, to);
+    // The sheet flies in an arc from the left folder to the right one.
+    const double t = static_cast<double>(frame_) / (ClipFrames - 1);
+    const int travel = to.left() - from.left();
+    const int x = from.left() + 10 + static_cast<int>(t * travel);
+    const int y = top - static_cast<int>(4 * t * (1 - t) * 20);
+    painter.setPen(Qt::darkGray);
+    painter.setBrush(Qt::white);
+    painter.drawRect(x, y, 16, 20);
+    for (int line = 0; line < 3; ++line) painter.drawLine(x + 3, y + 5 + line * 4, x + 12, y + 5 + line * 4);
 }
 
 TDragListBox::TDragListBox(QWidget* parent) : QListWidget(parent) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPoint>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -60,6 +61,28 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The file-copy clip shown while an ebook is written: a sheet moving from one folder to the
+// other, drawn frame by frame while it plays.
+class TAnimate : public QWidget {
+    Q_OBJECT
+public:
+    explicit TAnimate(QWidget* parent = nullptr);
+
+    bool Active() const { return timer_.isActive(); }
+    void Play();  // from the first frame
+    void Stop();
+    int Frame() const { return frame_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer timer_;
+    int frame_ = 0;
 };
 
 // A list box whose items are reordered by the window: it reports where a drag starts and
