@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quill::test {
 
@@ -24,13 +26,29 @@ public:
     std::vector<QUrl> opened;
 };
 
+// Records every message box and answers it: a question with the next scripted answer (Yes
+// when none is left), anything else with OK.
 class RecordingMessages final : public MessageBoxSeam {
 public:
-    MessageAnswer Show(QWidget*, const QString& text, const QString&, MessageIcon, MessageButtons) override {
+    struct Shown {
+        QString text;
+        QString title;
+        MessageIcon icon;
+        MessageButtons buttons;
+    };
+    MessageAnswer Show(QWidget*, const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override {
         shown << text;
-        return MessageAnswer::Ok;
+        boxes.push_back({text, title, icon, buttons});
+        if (buttons != MessageButtons::YesNo) return MessageAnswer::Ok;
+        if (answers.empty()) return MessageAnswer::Yes;
+        const MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
     QStringList shown;
+    std::vector<Shown> boxes;
+    std::deque<MessageAnswer> answers;
 };
 
 class BuilderFixture : public ::testing::Test {

@@ -72,6 +72,7 @@ protected:
     QStringList TakeMessages() {
         const QStringList shown = messages.shown;
         messages.shown.clear();
+        messages.boxes.clear();
         return shown;
     }
 

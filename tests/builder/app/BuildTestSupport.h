@@ -1,0 +1,68 @@
+#pragma once
+// A builder window whose folder holds small stand-ins for the head, the viewer library and the
+// tool head, with two pages listed under a page folder.
+
+#include "TabsTestSupport.h"
+
+#include "builder/core/ExeFixtures.h"
+#include "package/ResInvoker.h"
+#include "package/Streams.h"
+#include "platform/AnsiCodec.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+
+namespace quill::test {
+
+class BuildFixture : public TabsFixture {
+protected:
+    void SetUp() override {
+        TabsFixture::SetUp();
+        stub = MakePe32() + "stub code";
+        tool = MakePe32() + "tool code";
+        WriteFile(dir.Path() / "bin/foliostub.exe", stub);
+        WriteFile(dir.Path() / "bin/orvane.exe", tool);
+        WriteFile(dir.Path() / "bin/folioview.dll", "viewer library bytes");
+        WriteFile(dir.Path() / "site/index.htm", "<html>start</html>");
+        WriteFile(dir.Path() / "site/img/logo.gif", "GIF89a");
+        std::filesystem::create_directories(dir.Path() / "out");
+        form->BuilderFolder = Bin();
+
+        TBuilderState state = form->ReadWindowState();
+        state.Root = dir / "site";
+        state.Pages = {"index.htm", "img\\logo.gif"};
+        state.Numbers = {"0123456789ABCDEF"};
+        form->ApplyWindowState(state);
+    }
+
+    std::string Bin() const { return dir / "bin"; }
+    std::string Out(const std::string& name = "book.exe") const { return dir / ("out/" + name); }
+
+    // "Create eBook" / "Create Brander" with the save dialog answering path (empty: cancelled).
+    void CreateEbook(const std::string& path) {
+        if (!path.empty()) dialogs.answers.push_back(FromAnsi(path));
+        form->tefxButton17->click();
+    }
+    void CreateTool(const std::string& path) {
+        if (!path.empty()) dialogs.answers.push_back(FromAnsi(path));
+        form->tefxButton12->click();
+    }
+
+    std::string stub;
+    std::string tool;
+};
+
+// The archive behind a head of headSize bytes, checked to lie inside the file.
+inline TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize) {
+    return TRes_invoker::OpenChecked(file.data() + headSize, file.size() - headSize);
+}
+
+inline std::string Extract(const TRes_invoker& archive, std::int32_t index) {
+    MemoryStream out;
+    archive.ExtractEntry(index, out);
+    return out.Bytes();
+}
+
+}  // namespace quill::test
