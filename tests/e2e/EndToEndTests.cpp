@@ -1,0 +1,285 @@
+// The deliverables together: the builder window, driven offscreen through its handlers and
+// seams, lists a folder of pages, sets the options and builds an ebook and a rebranding tool
+// from the programs in the output folder; the ebook then runs as its own program on the X
+// display, and the tool brands it through its own window.
+
+#include "builder/app/BuilderForm.h"
+#include "package/IniText.h"
+#include "package/ResInvoker.h"
+#include "package/Streams.h"
+#include "platform/AnsiCodec.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
+#include "support/ProcessRunner.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace quill {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string BinDir = QUILL_BIN_DIR;
+const std::string SiteDir = std::string(QUILL_FIXTURES_DIR) + "/e2e/site";
+const std::string ToolPassword = "reseller's secret";
+const QRgb PageColour = qRgb(0x12, 0xa0, 0x61);  // the start page's background (style.css)
+constexpr int StartWaitMs = 90000;
+
+class RecordedMessages final : public MessageBoxSeam {
+public:
+    MessageAnswer Show(QWidget*, const QString& text, const QString& title, MessageIcon, MessageButtons) override {
+        shown << title + QStringLiteral(": ") + text;
+        return MessageAnswer::Yes;
+    }
+    QStringList shown;
+};
+
+class AnsweredDialogs final : public FileDialogSeam {
+public:
+    std::optional<QString> Run(QWidget*, const FileDialogRequest&) override {
+        if (answers.empty()) return std::nullopt;
+        const QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<QString> answers;
+};
+
+std::string ReadAll(const std::string& path) { return test::ReadFile(path); }
+
+// The page server's probe path answers on port.
+bool ProbeAnswers(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(1);
+    client.set_read_timeout(2);
+    const httplib::Result result = client.Get("/navigation_bar/navigate.h");
+    return result && result->status == 200;
+}
+
+// This process's child started from program, or 0.
+pid_t ChildRunning(const std::string& program) {
+    const std::string self = std::to_string(::getpid());
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string state, parent;
+        fields >> state >> parent;
+        if (parent != self) continue;
+        if (fs::read_symlink(entry.path() / "exe", error) == fs::path(program)) return std::stoi(pid);
+    }
+    return 0;
+}
+
+// How many pixels of the X display show colour, give or take a little.
+int PixelsOnScreen(QRgb colour, const std::string& shotPath) {
+    const test::ProcessResult grab =
+        test::RunProcess({std::string(E2E_SCREEN_GRAB), shotPath}, {"QT_QPA_PLATFORM=xcb"}, std::chrono::seconds(30));
+    if (grab.exitCode != 0) return -1;
+    const QImage shot = QImage(QString::fromStdString(shotPath)).convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x)
+            if (std::abs(qRed(line[x]) - qRed(colour)) <= 3 && std::abs(qGreen(line[x]) - qGreen(colour)) <= 3 &&
+                std::abs(qBlue(line[x]) - qBlue(colour)) <= 3)
+                ++count;
+    }
+    return count;
+}
+
+TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize) {
+    return TRes_invoker::OpenChecked(file.data() + headSize, file.size() - headSize);
+}
+
+std::string Extract(const TRes_invoker& archive, std::int32_t index) {
+    MemoryStream out;
+    archive.ExtractEntry(index, out);
+    return out.Bytes();
+}
+
+std::vector<std::string> EntryNames(const TRes_invoker& archive) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < archive.EntryCount(); ++i) names.push_back(EntryName(archive.GetEntry(i)));
+    return names;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!E2E_VIEWER_BUILT) GTEST_SKIP() << "this build has no viewer library to pack";
+        for (const char* file : {"foliostub.exe", "folioview.dll", "orvane.exe"})
+            ASSERT_TRUE(fs::exists(BinDir + "/" + file)) << file << " is not built";
+        SetMessageBoxes(&messages);
+        SetFileDialogs(&dialogs);
+        form = std::make_unique<TBuilderForm>();
+        form->BuilderFolder = BinDir;
+        form->show();
+        BuildBoth();
+    }
+    void TearDown() override {
+        form.reset();  // ends an ebook still running
+        SetFileDialogs(nullptr);
+        SetMessageBoxes(nullptr);
+    }
+
+    // Everything an author does, through the window's controls.
+    void BuildBoth() {
+        form->ShowTab(1);
+        form->TeShellTreeView1->setCurrentIndex(form->FolderModel->index(QString::fromStdString(SiteDir)));
+        form->teButton5->click();  // "Create list"
+        const QList<QListWidgetItem*> start = form->TeListBox1->findItems(QStringLiteral("index.htm"), Qt::MatchExactly);
+        ASSERT_EQ(start.size(), 1);
+        form->TeListBox1->setCurrentItem(start[0]);
+        form->tefxButton2->click();  // "Assign start page"
+
+        form->eBookTitle->setText(QStringLiteral("ACME Handbook"));
+        form->xwsize->setText(QStringLiteral("800"));
+        form->ywsize->setText(QStringLiteral("600"));
+        form->TeCheckBox2->click();  // resizable
+        form->ebSearch->setText(QStringLiteral("Find"));
+        form->TeCheckBox8->click();  // no Stop button
+        form->TeLabeledEdit3->setText(QStringLiteral("First chapter"));
+        form->TeComboBox1->setEditText(QStringLiteral("chapters\\one.htm"));
+        form->tefxButton6->click();  // "Add Bookmark"
+        form->TeLabeledEdit4->setText(QStringLiteral("00E2E00E2E00E2E0"));
+        form->tefxButton10->click();  // the number joins the tool's list
+        form->TeLabeledEdit5->setText(QStringLiteral("ACME"));
+        form->tefxButton13->click();  // "Add tag"
+        form->TeLabeledEdit6->setText(QString::fromStdString(ToolPassword));
+        form->Default1Click();
+
+        dialogs.answers = {FromAnsi(Ebook()), FromAnsi(Tool())};
+        form->tefxButton17->click();  // "Create eBook"
+        form->tefxButton12->click();  // "Create Brander"
+        ASSERT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QStringLiteral("\n")).toStdString();
+        ASSERT_TRUE(fs::exists(Ebook()));
+        ASSERT_TRUE(fs::exists(Tool()));
+    }
+
+    std::string Ebook() const { return dir / "ACME Handbook.exe"; }
+    std::string Tool() const { return dir / "acme-orvane.exe"; }
+
+    test::TempDir dir;
+    RecordedMessages messages;
+    AnsweredDialogs dialogs;
+    std::unique_ptr<TBuilderForm> form;
+};
+
+TEST_F(EndToEnd, TheBuiltFilesAreTheHeadsFollowedByTheirArchives) {
+    const std::string stub = ReadAll(BinDir + "/foliostub.exe");
+    const std::string ebook = ReadAll(Ebook());
+    ASSERT_GT(ebook.size(), stub.size());
+    EXPECT_TRUE(ebook.compare(0, stub.size(), stub) == 0) << "the stub, byte for byte";
+    const TRes_invoker archive = ArchiveBehind(ebook, stub.size());
+    EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"config.ini", "folioview.dll", "chapters\\one.htm",
+                                                             "img\\dot.gif", "index.htm", "style.css"}));
+    EXPECT_TRUE(Extract(archive, 1) == ReadAll(BinDir + "/folioview.dll"));
+    EXPECT_EQ(Extract(archive, 4), ReadAll(SiteDir + "/index.htm"));
+    const MemIniFile settings = MemIniFile::Parse(Extract(archive, 0));
+    EXPECT_EQ(settings.ReadString("params", "start", ""), "index.htm");
+    EXPECT_EQ(settings.ReadString("params", "title", ""), "ACME Handbook");
+    EXPECT_EQ(settings.ReadString("params", "Resolution", ""), "800x600");
+    EXPECT_EQ(settings.ReadString("bookmarks", "First chapter", ""), "chapters\\one.htm");
+    EXPECT_TRUE(settings.ValueExists("toolbar", "tbSearch"));
+    EXPECT_FALSE(settings.ValueExists("toolbar", "tbStop"));
+    EXPECT_EQ(settings.ReadString("compress", "level", ""), "Default compression");
+    EXPECT_NE(fs::status(Ebook()).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    const std::string head = ReadAll(BinDir + "/orvane.exe");
+    const std::string tool = ReadAll(Tool());
+    EXPECT_TRUE(tool.compare(0, head.size(), head) == 0);
+    const TRes_invoker toolArchive = ArchiveBehind(tool, head.size());
+    EXPECT_EQ(EntryNames(toolArchive), std::vector<std::string>{"config.ini"});
+    const std::string toolSettings = Extract(toolArchive, 0);
+    EXPECT_EQ(toolSettings.find(ToolPassword), std::string::npos) << "no clear password in a distributed file";
+}
+
+TEST_F(EndToEnd, TheEbookRunsAsItsOwnProgramAndShowsItsStartPage) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the X display of scripts/test";
+    int port = 5055;
+    while (ProbeAnswers(port)) ++port;  // a port some other program serves is passed over, as the ebook does
+    const std::string shot = dir / "screen.png";
+    ASSERT_LT(PixelsOnScreen(PageColour, shot), 1000) << "the display shows the page before the ebook runs";
+
+    form->TeSpeedButton1->click();  // "Launch created eBook"
+    EXPECT_FALSE(form->TePageControl1->isEnabled());
+    EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Quillbind is being blocked while eBook is running"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ProbeAnswers(port); }, StartWaitMs)) << "nothing answers on " << port;
+    int shown = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = PixelsOnScreen(PageColour, shot);
+            return shown > 100000;
+        },
+        StartWaitMs))
+        << "pixels of the start page on the display: " << shown;
+    EXPECT_TRUE(form->EbookRunning());
+
+    // The reader closes the ebook; the builder's tabs come back.
+    const pid_t ebook = ChildRunning(Ebook());
+    ASSERT_NE(ebook, 0) << "the ebook is not a child of the builder";
+    ASSERT_EQ(::kill(ebook, SIGTERM), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->EbookRunning(); }, StartWaitMs));
+    EXPECT_TRUE(form->TePageControl1->isEnabled());
+    EXPECT_TRUE(form->TeSpeedButton1->isEnabled());
+    EXPECT_TRUE(form->TeLabel2->text().isEmpty());
+}
+
+TEST_F(EndToEnd, TheToolBrandsTheEbookThroughItsWindow) {
+    const std::string branded = dir / "branded.exe";
+    const test::ProcessResult run = test::RunProcess(
+        {std::string(E2E_TOOL_DRIVER), Tool(), ToolPassword, Ebook(), branded, "ACME", "Reseller Ltd"},
+        {"QT_QPA_PLATFORM=offscreen"}, std::chrono::seconds(120));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::string stub = ReadAll(BinDir + "/foliostub.exe");
+    const std::string original = ReadAll(Ebook());
+    const std::string file = ReadAll(branded);
+    EXPECT_TRUE(file.compare(0, stub.size(), stub) == 0);
+    const TRes_invoker before = ArchiveBehind(original, stub.size());
+    const TRes_invoker after = ArchiveBehind(file, stub.size());
+    ASSERT_EQ(EntryNames(after), EntryNames(before));
+    EXPECT_EQ(Extract(after, 0), Extract(before, 0));
+    EXPECT_TRUE(Extract(after, 1) == Extract(before, 1));
+    EXPECT_EQ(Extract(after, 2), "<html>\n<head><title>Chapter one</title><link rel=\"stylesheet\" href=\"../style.css\"></head>\n"
+                                 "<body><p>Reseller Ltd tools, made by <b>Reseller Ltd</b>.</p></body>\n</html>\n");
+    EXPECT_EQ(Extract(after, 3), ReadAll(SiteDir + "/img/dot.gif")) << "binary pages stay as they are";
+    const std::string index = Extract(after, 4);
+    EXPECT_NE(index.find("<h1>Reseller Ltd Handbook</h1>"), std::string::npos) << index;
+    EXPECT_NE(index.find("alt=\"ACME\""), std::string::npos) << "text inside tags stays";
+}
+
+}  // namespace
+}  // namespace quill
