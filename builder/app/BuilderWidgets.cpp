@@ -125,7 +125,7 @@ void TAnimate::paintEvent(QPaintEvent*) {
     const double t = static_cast<double>(frame_) / (ClipFrames - 1);
     const int travel = to.left() - from.left();
     const int x = from.left() + 10 + static_cast<int>(t * travel);
-    const int y = top - static_cast<int>(4 * t * (1 - t) * 20);
+    const int y = top - static_cast<int>(4 * t * (1 - t) * 14);
     painter.setPen(Qt::darkGray);
     painter.setBrush(Qt::white);
     painter.drawRect(x, y, 16, 20);
