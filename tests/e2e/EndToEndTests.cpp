@@ -33,8 +33,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -99,6 +100,29 @@ pid_t ChildRunning(const std::string& program) {
         if (fs::read_symlink(entry.path() / "exe", error) == fs::path(program)) return std::stoi(pid);
     }
     return 0;
+}
+
+// The TCP ports on which a process listens: its socket descriptors matched against the
+// listening sockets of /proc/net/tcp.
+std::vector<int> ListeningPorts(pid_t pid) {
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) sockets.insert(target.substr(8, target.size() - 9));
+    }
+    std::vector<int> ports;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (state != "0A" || sockets.count(inode) == 0) continue;  // 0A: listening
+        ports.push_back(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
+    }
+    return ports;
 }
 
 // How many pixels of the X display show colour, give or take a little.
@@ -227,16 +251,26 @@ TEST_F(EndToEnd, TheBuiltFilesAreTheHeadsFollowedByTheirArchives) {
 
 TEST_F(EndToEnd, TheEbookRunsAsItsOwnProgramAndShowsItsStartPage) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the X display of scripts/test";
-    int port = 5055;
-    while (ProbeAnswers(port)) ++port;  // a port some other program serves is passed over, as the ebook does
     const std::string shot = dir / "screen.png";
     ASSERT_LT(PixelsOnScreen(PageColour, shot), 1000) << "the display shows the page before the ebook runs";
 
     form->TeSpeedButton1->click();  // "Launch created eBook"
     EXPECT_FALSE(form->TePageControl1->isEnabled());
     EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Quillbind is being blocked while eBook is running"));
+    pid_t ebook = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ebook = ChildRunning(Ebook())) != 0; }, StartWaitMs))
+        << "the ebook is not a program the builder started";
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ProbeAnswers(port); }, StartWaitMs)) << "nothing answers on " << port;
+    // Its page server: the first port from 5055 that no other program holds.
+    int port = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int listening : ListeningPorts(ebook))
+                if (listening >= 5055 && ProbeAnswers(listening)) port = listening;
+            return port != 0;
+        },
+        StartWaitMs))
+        << "the ebook's probe path never answered";
     int shown = 0;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -248,8 +282,6 @@ TEST_F(EndToEnd, TheEbookRunsAsItsOwnProgramAndShowsItsStartPage) {
     EXPECT_TRUE(form->EbookRunning());
 
     // The reader closes the ebook; the builder's tabs come back.
-    const pid_t ebook = ChildRunning(Ebook());
-    ASSERT_NE(ebook, 0) << "the ebook is not a child of the builder";
     ASSERT_EQ(::kill(ebook, SIGTERM), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->EbookRunning(); }, StartWaitMs));
     EXPECT_TRUE(form->TePageControl1->isEnabled());
