@@ -1,0 +1,75 @@
+// The viewer library's export: runs the ebook's windows until the last one has closed.
+#include "viewer/ShowEbookApi.h"
+
+#include "platform/Skin.h"
+#include "viewer/core/EbookManager.h"
+#include "viewer/ui/InputFilter.h"
+#include "viewer/ui/ViewerGlobals.h"
+#include "viewer/ui/ViewerPage.h"
+#include "viewer/ui/ViewerWindow.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace quill {
+
+namespace {
+
+// The engine refuses to start as root with its sandbox on.
+void AllowEngineAsRoot() {
+    if (::geteuid() == 0 && std::getenv("QTWEBENGINE_DISABLE_SANDBOX") == nullptr)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+}
+
+// The host program's application object, or one made here. It is never destroyed: the browser
+// engine cannot start twice in one process, and a later call needs it again.
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    AllowEngineAsRoot();
+    static int argc = 1;
+    static char name[] = "folioview";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* app = new QApplication(argc, argv);
+    ApplySkin(*app);
+}
+
+// Deletes the closed windows and then the profile their pages belonged to.
+void ReleaseClosedWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ReleaseViewerProfile();
+}
+
+struct ManagerScope {
+    ~ManagerScope() {
+        delete EbookManager;
+        EbookManager = nullptr;
+        EbookResources = nullptr;
+    }
+};
+
+}  // namespace
+
+}  // namespace quill
+
+extern "C" __attribute__((visibility("default"))) void ShowEbook(const void* archive, std::uintptr_t) {
+    using namespace quill;
+    AllowEngineAsRoot();
+    EnsureApplication();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);
+
+    EbookResources = archive;
+    TManagerOptions options;
+    options.InstallHooks = InputFilterFactory();
+    ManagerScope managerScope;
+    EbookManager = new TEbookManager(archive, std::move(options));
+
+    ViewerWindows = new QList<TForm1*>();
+    FirstViewerWindow = OpenViewerWindow();
+    // Only the closing of the last window ends the loop; a quit request ends nothing.
+    while (ViewerWindows) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    FirstViewerWindow = nullptr;
+    ReleaseClosedWindows();
+}
