@@ -121,13 +121,16 @@ bool WaitFirstPage(TForm1* window, std::string_view path) {
 }
 
 bool LoadsAfter(TForm1* window, const std::function<void()>& action, std::string_view path) {
-    const QString wanted = QStringLiteral("/") + QString::fromStdString(std::string(path));
+    return LoadsAfter(window, action, QUrl(QString::fromStdString(LocalUrl(EbookManager->PortText, path))));
+}
+
+bool LoadsAfter(TForm1* window, const std::function<void()>& action, const QUrl& url) {
     auto finished = std::make_shared<bool>(false);
     const QMetaObject::Connection connection =
         QObject::connect(window->WebBrowser1, &QWebEngineView::loadFinished, [finished](bool) { *finished = true; });
     action();
     const bool loaded = WaitFor([&] {
-        return *finished && window->WebBrowser1->url().path() == wanted && !window->WebBrowser1->page()->isLoading();
+        return *finished && window->WebBrowser1->url() == url && !window->WebBrowser1->page()->isLoading();
     });
     QObject::disconnect(connection);
     return loaded;

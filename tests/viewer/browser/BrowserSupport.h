@@ -7,15 +7,20 @@
 #include "viewer/ui/ViewerWindow.h"
 
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <array>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 class QWebEnginePage;
+
+// Failure messages show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quill::test {
 
@@ -90,7 +95,8 @@ private:
 
 // The window shows path after its first load, and no transaction is pending.
 bool WaitFirstPage(TForm1* window, std::string_view path);
-// Runs action and waits until the window has loaded path.
+// Runs action and waits until the window has loaded url, or path on the page server.
+bool LoadsAfter(TForm1* window, const std::function<void()>& action, const QUrl& url);
 bool LoadsAfter(TForm1* window, const std::function<void()>& action, std::string_view path);
 // The page's text as the reader sees it.
 QString PageText(TForm1* window);
