@@ -42,6 +42,16 @@ void ReleaseClosedWindows() {
     ReleaseViewerProfile();
 }
 
+// A quit request would close every window; while ShowEbook runs it ends nothing.
+class TQuitGuard final : public QObject {
+public:
+    TQuitGuard() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TQuitGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::Quit && watched == QCoreApplication::instance();
+    }
+};
+
 struct ManagerScope {
     ~ManagerScope() {
         delete EbookManager;
@@ -66,9 +76,10 @@ extern "C" __attribute__((visibility("default"))) void ShowEbook(const void* arc
     ManagerScope managerScope;
     EbookManager = new TEbookManager(archive, std::move(options));
 
+    TQuitGuard quitGuard;
     ViewerWindows = new QList<TForm1*>();
     FirstViewerWindow = OpenViewerWindow();
-    // Only the closing of the last window ends the loop; a quit request ends nothing.
+    // Only the closing of the last window ends the loop.
     while (ViewerWindows) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     FirstViewerWindow = nullptr;
     ReleaseClosedWindows();
