@@ -9,6 +9,7 @@
 #include "viewer/ui/ViewerWindow.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -36,9 +37,19 @@ void EnsureApplication() {
     ApplySkin(*app);
 }
 
-// Deletes the closed windows and then the profile their pages belonged to.
+bool ViewerWindowsRemain() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return dynamic_cast<TForm1*>(w) != nullptr; });
+}
+
+// Deletes the closed windows, once a printout still running in one has ended, and then the
+// profile their pages belonged to.
 void ReleaseClosedWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    while (ViewerWindowsRemain()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     ReleaseViewerProfile();
 }
 

@@ -10,18 +10,31 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
-#include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
 
 namespace quill::test {
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+// Waits on events rather than sleeping between passes: the browser engine's work on this thread
+// comes as many small events, and a sleep after each would slow every load down to seconds.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;  // re-checks done() at least this often
+    wake.start(10);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
 
-void Pause(int ms) { QTest::qWait(ms); }
+void Pause(int ms) { WaitFor([] { return false; }, ms); }
 
 QVariant RunScript(QWebEnginePage* page, const QString& source) {
     auto result = std::make_shared<std::optional<QVariant>>();

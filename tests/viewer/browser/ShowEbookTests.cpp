@@ -3,12 +3,14 @@
 
 #include "support/TestSupport.h"
 #include "viewer/ShowEbookApi.h"
+#include "viewer/ui/PrintDialogs.h"
 #include "viewer/ui/ViewerGlobals.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -103,6 +105,34 @@ TEST(ShowEbook, AManagerErrorLeavesItAndALaterCallRunsAnew) {
         EXPECT_TRUE(ran) << title;
         EXPECT_EQ(EbookManager, nullptr);
     }
+}
+
+// Picks a PDF printer.
+class PdfPrintDialog final : public PrintDialogSeam {
+public:
+    explicit PdfPrintDialog(std::string path) : path_(std::move(path)) { SetPrintDialogs(this); }
+    ~PdfPrintDialog() override { SetPrintDialogs(nullptr); }
+    bool Run(QWidget*, QPrinter& printer) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(path_));
+        return true;
+    }
+
+private:
+    std::string path_;
+};
+
+TEST(ShowEbook, ClosingTheLastWindowDuringAPrintoutLetsThePrintoutEndFirst) {
+    CapturedWarnings warnings;
+    TempDir dir;
+    PdfPrintDialog dialog(dir / "page.pdf");
+    const std::string archive = BookArchive({}, Pages);
+    ShowEbookWhile(archive, [] {
+        FirstViewerWindow->SpeedButton5->click();
+        FirstViewerWindow->close();
+    });
+    EXPECT_EQ(ReadFile(dir / "page.pdf").rfind("%PDF", 0), 0u);
+    EXPECT_TRUE(warnings.Texts.filter("not deleted").isEmpty()) << warnings.Texts.join("\n").toStdString();
 }
 
 }  // namespace
