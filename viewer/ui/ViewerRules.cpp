@@ -2,6 +2,8 @@
 
 #include "package/AnsiText.h"
 
+#include <algorithm>
+
 namespace quill {
 
 namespace {
@@ -15,6 +17,12 @@ std::string LocalUrl(std::string_view portText, std::string_view path) {
     url += '/';
     url += path;
     return url;
+}
+
+std::string BrowserUrl(std::string_view url) {
+    std::string text(url);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
 }
 
 bool IsLocalNavigation(std::string_view url, std::string_view portText) {

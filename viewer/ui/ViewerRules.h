@@ -17,6 +17,10 @@ std::string LocalUrl(std::string_view portText, std::string_view path);
 inline constexpr std::string_view NavigationPageName = "navigation_bar/navigate.h";
 inline constexpr std::string_view AboutPageName = "navigation_bar/about.h";
 
+// The text of a URL as the browser reads it: every "\" a "/" (archive names keep "\" between
+// folders; an http URL never does).
+std::string BrowserUrl(std::string_view url);
+
 // A navigation needs a transaction when its URL holds "127.0.0.1:" + portText anywhere.
 bool IsLocalNavigation(std::string_view url, std::string_view portText);
 

@@ -256,7 +256,7 @@ int TForm1::ButtonWidth(const std::string& caption) const {
     return fontMetrics().horizontalAdvance(FromAnsi(caption)) + 50;
 }
 
-void TForm1::Navigate(const std::string& url) { WebBrowser1->load(QUrl(FromAnsi(url))); }
+void TForm1::Navigate(const std::string& url) { WebBrowser1->load(QUrl(FromAnsi(BrowserUrl(url)))); }
 
 // --- Creation ---------------------------------------------------------------------------
 

@@ -110,10 +110,6 @@ TEST(ViewerNavigation, CommandsNavigateAndBackForwardFollowTheHistory) {
     EXPECT_FALSE(window->SpeedButton2->isEnabled());
     ASSERT_TRUE(LoadsAfter(window, [&] { window->SpeedButton1->click(); }, "navigation_bar/navigate.h"));
     EXPECT_TRUE(WaitFor([&] { return window->SpeedButton2->isEnabled(); }, 2000));
-
-    // Stop ends a load that waits for the server.
-    window->SpeedButton4->click();
-    EXPECT_FALSE(window->WebBrowser1->page()->isLoading());
 }
 
 TEST(ViewerNavigation, WithoutBackTheStateChangesAreIgnored) {

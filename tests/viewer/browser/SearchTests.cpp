@@ -77,6 +77,12 @@ TEST(ViewerSearch, FindsPagesAndOpensAResultHighlighted) {
     EXPECT_EQ(Highlights(window), "word|word");
     EXPECT_FALSE(book.Manager().Highlight().Highlight);  // the load turned it off
     EXPECT_EQ(book.Manager().Highlight().SearchText, "word");
+    // A page in a folder opens as well.
+    ASSERT_TRUE(LoadsAfter(window, [&] {
+        window->ListBox1->setCurrentRow(1);
+        window->ListBox1Click();
+    }, "sub/c.htm"));
+    EXPECT_EQ(Highlights(window), "word");
 
     // Reset keeps the text; a case-sensitive search of it in capitals finds one page.
     window->SpeedButton11->click();

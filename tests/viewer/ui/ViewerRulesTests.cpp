@@ -13,6 +13,7 @@ TEST(ViewerRules, LocalUrlsAndWhichNavigationsNeedATransaction) {
     EXPECT_FALSE(IsLocalNavigation("http://127.0.0.1:5056/index.htm", "5055"));
     EXPECT_FALSE(IsLocalNavigation("http://localhost:5055/index.htm", "5055"));
     EXPECT_FALSE(IsLocalNavigation("about:blank", "5055"));
+    EXPECT_EQ(BrowserUrl(LocalUrl("5055", "sub\\deeper\\page.htm")), "http://127.0.0.1:5055/sub/deeper/page.htm");
 }
 
 TEST(ViewerRules, DocumentCompleteAndTimerTickCommitOneTransactionEach) {
