@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <algorithm>
 #include <stdexcept>
 
 namespace quill {
@@ -281,10 +282,13 @@ void TForm1::ApplyResolution(const std::string& resolution) {
         return;
     }
     const TResolutionParts parts = SplitResolution(resolution);
-    const auto resizeTo = [this](int width, int height) {
+    // A window larger than the desktop gets no further: its back buffer might not even fit in
+    // memory (the display server refuses it and the program would crash).
+    const QSize desktop = screen() ? screen()->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const auto resizeTo = [this, desktop](int width, int height) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        resize(width, height);
+        resize(std::min(width, desktop.width()), std::min(height, desktop.height()));
         ApplyFrame();
     };
     resizeTo(StrToInt(parts.Width), height());

@@ -27,12 +27,21 @@ QString Seen(TForm1* window) {
     return RunScript(window->WebBrowser1->page(), "(() => { const s = seen.join(' '); seen = []; return s; })()").toString();
 }
 
+// A window whose page takes input: the engine drops what comes before its page is ready.
 TForm1* OpenFocused(ViewedBook& book) {
     TForm1* window = book.Open();
     EXPECT_TRUE(WaitFirstPage(window, "index.htm"));
     window->activateWindow();
     window->WebBrowser1->setFocus();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* page = window->WebBrowser1->focusProxy();
+    bool ready = false;
+    for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
+        QTest::keyClick(page, Qt::Key_X);
+        ready = WaitFor([&] { return RunScript(window->WebBrowser1->page(), "seen.includes('x')").toBool(); }, 200);
+    }
+    EXPECT_TRUE(ready) << "the page takes no input";
+    Seen(window);
     return window;
 }
 

@@ -5,6 +5,7 @@
 #include "viewer/ui/ViewerGlobals.h"
 #include "viewer/ui/ViewerRules.h"
 
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -40,6 +41,7 @@ TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheSte
         {"800x", true, {800, 573}, false, "'' is not a valid integer value"},
         {"Maximized", false, {792, 573}, true, nullptr},
         {"maximized", true, {792, 573}, false, "'ma' is not a valid integer value"},
+        {"99999x99999", true, {99999, 99999}, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.resolution);
@@ -55,7 +57,7 @@ TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheSte
         EXPECT_EQ(window->windowTitle(), "Sized book");  // the steps before the error stay done
         EXPECT_EQ(window->isMaximized(), c.maximized);
         if (!c.maximized) {
-            EXPECT_EQ(window->size(), c.size);
+            EXPECT_EQ(window->size(), c.size.boundedTo(window->screen()->virtualSize()));  // no larger than the desktop
         }
         if (c.error) {
             ASSERT_EQ(messages.Errors.size(), 1u);
@@ -189,7 +191,7 @@ TEST(ViewerWindowCreation, ABadIconOrGlyphStopsTheStepThere) {
         ASSERT_EQ(messages.Errors.size(), 1u);
         EXPECT_EQ(messages.Errors[0], c.error);
         EXPECT_EQ(window->windowTitle(), "Iconic");
-        EXPECT_EQ(window->size(), QSize(900, 700));
+        EXPECT_EQ(window->size(), QSize(900, 700).boundedTo(window->screen()->virtualSize()));
         EXPECT_EQ(Captions(*window), c.captions);
         EXPECT_NE(window->SpeedButton8, nullptr);  // the absent Home slot was not reached
         EXPECT_EQ(window->TransTimer->interval(), DesignTimerInterval);
