@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <unistd.h>
 
 namespace quill {
@@ -28,7 +27,6 @@ void AllowEngineAsRoot() {
 // engine cannot start twice in one process, and a later call needs it again.
 void EnsureApplication() {
     if (QCoreApplication::instance()) return;
-    AllowEngineAsRoot();
     static int argc = 1;
     static char name[] = "folioview";
     static char* argv[] = {name, nullptr};

@@ -63,7 +63,6 @@ TEbookManager& Manager() {
 }  // namespace
 
 TForm1::TForm1() {
-    setAttribute(Qt::WA_DeleteOnClose, false);
     BuildLayout();
     BindEvents();
     Handle([this] { FormCreate(); });

@@ -150,17 +150,31 @@ TEST(EbookFile, EndsCleanlyWhenItsLastWindowCloses) {
     EXPECT_EQ(WEXITSTATUS(program.Status), 0) << ReadFile(dir / "stderr.txt");
 }
 
-TEST(EbookFile, ACutShortCopyExitsWithAClearError) {
+TEST(EbookFile, ADamagedCopyExitsWithAClearError) {
     TempDir dir;
     const std::string ebook = WriteEbook(dir, {}, {{"index.htm", "<html><body>text</body></html>"}});
     const std::string bytes = ReadFile(ebook);
-    const std::string cut = dir / "cut.exe";
-    WriteFile(cut, bytes.substr(0, bytes.size() - 100));
-    std::filesystem::permissions(cut, std::filesystem::perms::owner_all);
-    const ProcessResult result = RunProcess({cut});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_NE(result.err.find("damaged or cut short"), std::string::npos) << result.err;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"cut short", bytes.substr(0, bytes.size() - 100), "damaged or cut short"},
+        // The viewer library runs and its manager cannot read the settings.
+        {"settings damaged",
+         ReadFile(BinDir + "/foliostub.exe") +
+             BuildRawArchive({{"config.ini", "not zlib"}, {"folioview.dll", Deflate(ReadFile(BinDir + "/folioview.dll"))}}),
+         "copy.exe: data error"},
+    };
+    for (const auto& c : cases) {
+        const std::string copy = dir / "copy.exe";
+        WriteFile(copy, c.bytes);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+        const ProcessResult result = RunProcess({copy});
+        EXPECT_EQ(result.exitCode, 1) << c.what << ": " << result.err;
+        EXPECT_EQ(result.signal, 0) << c.what;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+    }
 }
 
 TEST(EbookFile, TheViewerLibraryExportsShowEbookOnly) {
