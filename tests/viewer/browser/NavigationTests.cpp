@@ -1,0 +1,166 @@
+// The viewer window's transactions, commands, new windows and closing on a real browser.
+#include "BrowserSupport.h"
+
+#include "viewer/ui/ViewerGlobals.h"
+#include "viewer/ui/ViewerRules.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace quill::test {
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> Pages = {
+    {"index.htm", "<html><head><title>Start</title></head><body>start page</body></html>"},
+    {"untitled.htm", "<html><body>no title here</body></html>"},
+    {"other.htm", "<html><head><title>Other</title></head><body>other page</body></html>"},
+    {"frames.htm", "<html><head><title>Framed</title></head><body><iframe src=\"frame.htm\"></iframe>"
+                   "<iframe src=\"sub/frame2.htm\"></iframe></body></html>"},
+    {"frame.htm", "<html><body>first frame</body></html>"},
+    {"sub\\frame2.htm", "<html><body>second frame</body></html>"},
+};
+
+QString Status(TForm1* window) { return window->StPanel2->text(); }
+
+TEST(ViewerNavigation, EveryLocalLoadCommitsItsTransaction) {
+    ViewedBook book({}, Pages);
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    EXPECT_EQ(Status(window), "Commited");
+    EXPECT_EQ(window->StPanel1->text(), "Start");
+    EXPECT_EQ(book.History().Count(), 1);
+    EXPECT_EQ(book.History().Item(0).Url, book.Url("index.htm"));
+
+    // An untitled page leaves the title panel as it was.
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->Navigate(book.Url("untitled.htm")); }, "untitled.htm"));
+    EXPECT_EQ(window->StPanel1->text(), "Start");
+    EXPECT_EQ(Status(window), "Commited");
+    EXPECT_FALSE(book.History().HasPending());
+
+    // A transaction left over (a print, say) is pending after the next load, and the timer
+    // commits it once the browser is idle.
+    book.History().AddTransaction("print::webpage");
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->Navigate(book.Url("other.htm")); }, "other.htm"));
+    EXPECT_EQ(Status(window), "Pending");
+    EXPECT_EQ(window->StPanel1->text(), "Other");
+    EXPECT_EQ(window->TransTimer->interval(), TransTimerInterval);
+    EXPECT_TRUE(window->TransTimer->isActive());
+    EXPECT_TRUE(WaitFor([&] { return Status(window) == "T-Commited"; }, 5000));
+    EXPECT_FALSE(book.History().HasPending());
+
+    // A page from elsewhere adds no transaction; its load still commits a pending one.
+    const int count = book.History().Count();
+    book.History().AddTransaction("left over");
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->WebBrowser1->setHtml("<title>Here</title>elsewhere", QUrl("about:blank")); },
+                           QUrl("about:blank")));
+    EXPECT_EQ(book.History().Count(), count + 1);
+    EXPECT_FALSE(book.History().HasPending());
+}
+
+TEST(ViewerNavigation, APageWithFramesLeavesNothingPending) {
+    ViewedBook book({}, Pages);
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    const int before = book.History().Count();
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->Navigate(book.Url("frames.htm")); }, "frames.htm"));
+    EXPECT_TRUE(WaitFor([&] { return !book.History().HasPending(); }, 1000));
+    EXPECT_EQ(book.History().Count(), before + 3);  // the page and its two frames
+    EXPECT_EQ(Status(window), "Commited");
+    // Each frame's own load committed its transaction: the timer finds nothing left.
+    Pause(2000);
+    EXPECT_EQ(Status(window), "Commited");
+    EXPECT_EQ(RunScript(window->WebBrowser1->page(),
+                        "[...document.querySelectorAll('iframe')].map(f => f.contentDocument.body.innerText).join('|')")
+                  .toString(),
+              "first frame|second frame");
+}
+
+TEST(ViewerNavigation, CommandsNavigateAndBackForwardFollowTheHistory) {
+    ViewedBook book({}, Pages);
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    EXPECT_TRUE(window->SpeedButton1->isEnabled());  // enabled until the browser says otherwise
+    EXPECT_TRUE(window->SpeedButton2->isEnabled());
+
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        const char* page;
+    } commands[] = {
+        {"About", [&] { window->SpeedButton7->click(); }, "navigation_bar/about.h"},
+        {"Show start page", [&] { window->Showstartpage1->trigger(); }, "navigation_bar/navigate.h"},
+        {"Home", [&] { window->SpeedButton8->click(); }, "index.htm"},
+        {"Back", [&] { window->SpeedButton1->click(); }, "navigation_bar/navigate.h"},
+        {"Forward", [&] { window->SpeedButton2->click(); }, "index.htm"},
+        {"Refresh", [&] { window->SpeedButton3->click(); }, "index.htm"},
+    };
+    for (const auto& c : commands) {
+        const int count = book.History().Count();
+        EXPECT_TRUE(LoadsAfter(window, c.command, c.page)) << c.what;
+        EXPECT_EQ(book.History().Count(), count + 1) << c.what;  // Refresh too is a new navigation
+        EXPECT_FALSE(book.History().HasPending()) << c.what;
+    }
+    EXPECT_TRUE(window->SpeedButton1->isEnabled());
+    EXPECT_FALSE(window->SpeedButton2->isEnabled());
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->SpeedButton1->click(); }, "navigation_bar/navigate.h"));
+    EXPECT_TRUE(WaitFor([&] { return window->SpeedButton2->isEnabled(); }, 2000));
+}
+
+TEST(ViewerNavigation, WithoutBackTheStateChangesAreIgnored) {
+    BookSettings settings;
+    settings.Toolbar[0].Present = false;
+    ViewedBook book(settings, Pages);
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->SpeedButton7->click(); }, "navigation_bar/about.h"));
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->WebBrowser1->back(); }, "index.htm"));
+    EXPECT_EQ(window->SpeedButton1, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return window->SpeedButton2->isEnabled(); }, 2000));
+}
+
+TEST(ViewerNavigation, PagesOpenAndCloseViewerWindows) {
+    ViewedBook book({}, Pages);
+    RecordedMessages messages;
+    TForm1* first = book.Open();
+    ASSERT_TRUE(WaitFirstPage(first, "index.htm"));
+
+    // A page opens a window: a new viewer window shows the requested page.
+    RunScript(first->WebBrowser1->page(), QString::fromStdString("window.open('" + book.Url("other.htm") + "'); 1"));
+    ASSERT_TRUE(WaitFor([] { return ViewerWindows->size() == 2; }));
+    QPointer<TForm1> opened = ViewerWindows->at(1);
+    EXPECT_TRUE(WaitFor([&] {
+        return opened->WebBrowser1->url().path() == "/other.htm" && !opened->WebBrowser1->page()->isLoading();
+    }));
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(PageText(opened), "other page");
+
+    // Its script closes its window: the viewer window closes and goes.
+    RunScript(opened->WebBrowser1->page(), "window.close(); 1");
+    EXPECT_TRUE(WaitFor([&] { return opened.isNull(); }));
+    EXPECT_EQ(ViewerWindows->size(), 1);
+    EXPECT_TRUE(first->isVisible());
+
+    // "New window" opens this window's page in a new window.
+    ASSERT_TRUE(LoadsAfter(first, [&] { first->SpeedButton7->click(); }, "navigation_bar/about.h"));
+    first->Newwindow1->trigger();
+    ASSERT_EQ(ViewerWindows->size(), 2);
+    TForm1* second = ViewerWindows->at(1);
+    EXPECT_TRUE(WaitFor([&] {
+        return second->WebBrowser1->url().path() == "/navigation_bar/about.h" && !second->WebBrowser1->page()->isLoading();
+    }));
+    // "Close" closes one window; the other goes on working.
+    second->Close1->trigger();
+    EXPECT_EQ(ViewerWindows->size(), 1);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(LoadsAfter(first, [&] { first->SpeedButton8->click(); }, "index.htm"));
+    EXPECT_TRUE(messages.Errors.empty());
+}
+
+}  // namespace
+}  // namespace quill::test

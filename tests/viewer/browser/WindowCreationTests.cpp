@@ -1,0 +1,207 @@
+// The viewer window's creation step: frame, size, icon and toolbar from the settings, the
+// first page, and what an error in a step leaves.
+#include "BrowserSupport.h"
+
+#include "viewer/ui/ViewerGlobals.h"
+#include "viewer/ui/ViewerRules.h"
+
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace quill::test {
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> Pages = {
+    {"index.htm", "<html><head><title>Start</title></head><body>start page</body></html>"}};
+
+const QStringList DesignCaptions = {"Back", "Forward", "Refresh", "Stop", "Print", "Search", "About", "Home"};
+
+QStringList Captions(const TForm1& window) {
+    QStringList captions;
+    for (QToolButton* button : {window.SpeedButton1, window.SpeedButton2, window.SpeedButton3, window.SpeedButton4,
+                                window.SpeedButton5, window.SpeedButton6, window.SpeedButton7, window.SpeedButton8})
+        captions << (button ? button->text() : QStringLiteral("-"));
+    return captions;
+}
+
+TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheStep) {
+    const struct {
+        const char* resolution;
+        bool resizable;
+        QSize size;            // expected size; design size where the width failed
+        bool maximized;
+        const char* error;     // the error box, or null
+    } cases[] = {
+        {"1024x768", true, {1024, 768}, false, nullptr},
+        {"1024x768", false, {1024, 768}, false, nullptr},
+        {"x768", true, {792, 573}, false, "'' is not a valid integer value"},
+        {"800x", true, {800, 573}, false, "'' is not a valid integer value"},
+        {"Maximized", false, {792, 573}, true, nullptr},
+        {"maximized", true, {792, 573}, false, "'ma' is not a valid integer value"},
+        {"99999x99999", true, {99999, 99999}, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        BookSettings settings;
+        settings.Title = "Sized book";
+        settings.Resolution = c.resolution;
+        settings.Resizable = c.resizable;
+        settings.Toolbar[0].Caption = "Go back";
+        ViewedBook book(settings, Pages);
+        RecordedMessages messages;
+        TForm1* window = book.Open();
+
+        EXPECT_EQ(window->windowTitle(), "Sized book");  // the steps before the error stay done
+        EXPECT_EQ(window->isMaximized(), c.maximized);
+        if (!c.maximized) {
+            EXPECT_EQ(window->size(), c.size.boundedTo(window->screen()->virtualSize()));  // no larger than the desktop
+        }
+        if (c.error) {
+            ASSERT_EQ(messages.Errors.size(), 1u);
+            EXPECT_EQ(messages.Errors[0], c.error);
+            // The steps after it do not happen: design buttons, timer at 1000 ms, no page.
+            EXPECT_EQ(Captions(*window), DesignCaptions);
+            EXPECT_EQ(window->TransTimer->interval(), DesignTimerInterval);
+            Pause(500);
+            EXPECT_TRUE(window->WebBrowser1->url().isEmpty());
+            EXPECT_EQ(book.History().Count(), 0);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(ViewerWindows->contains(window));
+        } else {
+            EXPECT_TRUE(messages.Errors.empty());
+            EXPECT_EQ(window->SpeedButton1->text(), "Go back");
+            EXPECT_EQ(window->TransTimer->interval(), TransTimerInterval);
+            EXPECT_TRUE(WaitFirstPage(window, "index.htm"));
+        }
+        // A frame that cannot be resized has no maximize icon, unless the ebook is maximized.
+        EXPECT_EQ(window->Sizeable(), c.resizable);
+        EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.resizable || c.maximized);
+        if (!c.resizable && !c.maximized) {
+            EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        }
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    }
+}
+
+TEST(ViewerWindowCreation, ToolbarFollowsTheSlotsWithoutGaps) {
+    const std::string glyph = BitmapBytes();
+    const struct {
+        const char* what;
+        std::array<ToolSlot, ToolbarSlotCount> toolbar;
+        std::string firstPage;
+    } cases[] = {
+        {"all slots",
+         {{{true, "Back", glyph},
+           {true, "Forward", glyph},
+           {true, "Refresh", glyph},
+           {true, "Stop", glyph},
+           {true, "Print", glyph},
+           {true, "Search", glyph},
+           {true, "About", glyph},
+           {true, "Home page", glyph}}},
+         "index.htm"},
+        {"Home absent",
+         {{{true, "Back", ""},
+           {true, "Forward", ""},
+           {true, "Refresh", ""},
+           {true, "Stop", ""},
+           {true, "Print", ""},
+           {true, "Search", ""},
+           {true, "About", ""},
+           {false, "", ""}}},
+         "navigation_bar/navigate.h"},
+        {"Back absent, a glyph without caption, a caption without glyph",
+         {{{false, "", ""},
+           {true, "", glyph},
+           {true, "Refresh", ""},
+           {true, "Stop", ""},
+           {true, "Print", ""},
+           {true, "Search", ""},
+           {true, "About", ""},
+           {true, "Home", ""}}},
+         "index.htm"},
+        {"no slot",
+         {{{false, "", ""},
+           {false, "", ""},
+           {false, "", ""},
+           {false, "", ""},
+           {false, "", ""},
+           {false, "", ""},
+           {false, "", ""},
+           {false, "", ""}}},
+         "navigation_bar/navigate.h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BookSettings settings;
+        settings.Toolbar = c.toolbar;
+        ViewedBook book(settings, Pages);
+        RecordedMessages messages;
+        TForm1* window = book.Open();
+        EXPECT_TRUE(messages.Errors.empty());
+        EXPECT_TRUE(WaitFirstPage(window, c.firstPage));
+
+        // Slot order, and the visual order Home, About, Back, Forward, Refresh, Search, Stop, Print
+        // side by side from the left edge.
+        int x = 0;
+        for (std::size_t slot : {7u, 6u, 0u, 1u, 2u, 5u, 3u, 4u}) {
+            QToolButton* button = window->ToolButtons[slot];
+            EXPECT_EQ(button != nullptr, c.toolbar[slot].Present) << slot;
+            if (!button) continue;
+            EXPECT_EQ(button->text().toStdString(), c.toolbar[slot].Caption);
+            EXPECT_EQ(button->width(), window->ButtonWidth(c.toolbar[slot].Caption)) << slot;
+            EXPECT_EQ(button->x(), x) << slot;
+            EXPECT_EQ(button->icon().isNull(), c.toolbar[slot].Glyph.empty()) << slot;
+            x += button->width();
+        }
+        EXPECT_EQ(window->ButtonWidth(""), 50);
+        EXPECT_EQ(window->TePanel1->findChildren<QToolButton*>().size(),
+                  std::count_if(c.toolbar.begin(), c.toolbar.end(), [](const ToolSlot& s) { return s.Present; }));
+    }
+}
+
+TEST(ViewerWindowCreation, ABadIconOrGlyphStopsTheStepThere) {
+    const struct {
+        const char* what;
+        std::optional<std::string> icon;
+        std::string forwardGlyph;
+        const char* error;
+        QStringList captions;
+    } cases[] = {
+        {"no icon", std::nullopt, "", "Icon image is not valid", DesignCaptions},
+        {"icon not an icon", std::string("not an icon"), "", "Icon image is not valid", DesignCaptions},
+        {"glyph not a bitmap", IconBytes(), "not a bitmap", "Bitmap image is not valid",
+         {"My back", "My forward", "Refresh", "Stop", "Print", "Search", "About", "Home"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BookSettings settings;
+        settings.Title = "Iconic";
+        settings.Resolution = "900x700";
+        settings.Icon = c.icon;
+        settings.Toolbar[0].Caption = "My back";
+        settings.Toolbar[1] = {true, "My forward", c.forwardGlyph};
+        settings.Toolbar[7].Present = false;
+        ViewedBook book(settings, Pages);
+        RecordedMessages messages;
+        TForm1* window = book.Open();
+        ASSERT_EQ(messages.Errors.size(), 1u);
+        EXPECT_EQ(messages.Errors[0], c.error);
+        EXPECT_EQ(window->windowTitle(), "Iconic");
+        EXPECT_EQ(window->size(), QSize(900, 700).boundedTo(window->screen()->virtualSize()));
+        EXPECT_EQ(Captions(*window), c.captions);
+        EXPECT_NE(window->SpeedButton8, nullptr);  // the absent Home slot was not reached
+        EXPECT_EQ(window->TransTimer->interval(), DesignTimerInterval);
+        Pause(500);
+        EXPECT_TRUE(window->WebBrowser1->url().isEmpty());
+        // The menu still works.
+        window->Showstartpage1->trigger();
+        EXPECT_TRUE(WaitFirstPage(window, "navigation_bar/navigate.h"));
+    }
+}
+
+}  // namespace
+}  // namespace quill::test

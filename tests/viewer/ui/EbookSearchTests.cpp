@@ -1,0 +1,96 @@
+#include "viewer/ui/EbookSearch.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+using test::BuildArchive;
+using test::BuildRawArchive;
+using test::Deflate;
+
+struct Outcome {
+    std::vector<std::string> found;
+    std::vector<std::string> progress;
+};
+
+Outcome Search(const std::string& archive, std::string_view text, bool caseSensitive = false) {
+    Outcome outcome;
+    TSearchEvents events;
+    events.Found = [&](const std::string& name) { outcome.found.push_back(name); };
+    events.Progress = [&](const std::string& progress) { outcome.progress.push_back(progress); };
+    SearchEbook(TRes_invoker(archive.data()), text, caseSensitive, events);
+    return outcome;
+}
+
+std::string Book(std::vector<std::pair<std::string, std::string>> pages) {
+    pages.insert(pages.begin(), {{"config.ini", "word"}, {"folioview.dll", "word"}});
+    return BuildArchive(pages);
+}
+
+TEST(EbookSearch, ProgressCountsEveryEntryInIntegerPercent) {
+    const struct {
+        int pages;
+        std::vector<std::string> progress;
+    } cases[] = {
+        {0, {}},
+        {1, {"100 percent done"}},
+        {2, {"66 percent done", "100 percent done"}},
+        {3, {"50 percent done", "75 percent done", "100 percent done"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::string>> pages;
+        for (int i = 0; i < c.pages; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "x"});
+        EXPECT_EQ(Search(Book(pages), "word").progress, c.progress) << c.pages << " pages";
+    }
+    // Integer arithmetic is exact: entry 29 of 51 is 58 percent, where 29 / 50 * 100 taken in
+    // floating point is 57.99999... and truncates to 57.
+    EXPECT_EQ(SearchProgressText(4, 8), "57 percent done");
+    EXPECT_EQ(SearchProgressText(29, 51), "58 percent done");
+    EXPECT_EQ(SearchProgressText(2147483646, 2147483647), "100 percent done");
+}
+
+TEST(EbookSearch, FindsPagesInArchiveOrderOutsideTagsSkippingBinaryOnes) {
+    const std::string archive = Book({
+        {"b.htm", "<p>a Word here</p>"},
+        {"pic.JPG", "word"},
+        {"pic.jpg", "word"},
+        {"pic.jpeg", "word"},
+        {"README", "word"},
+        {"tag.htm", "<word class=\"word\">nothing</word>"},
+        {"sub\\a.htm", "WORD"},
+        {"none.htm", "w o r d"},
+    });
+    EXPECT_EQ(Search(archive, "word").found,
+              (std::vector<std::string>{"b.htm", "pic.jpeg", "README", "sub\\a.htm"}));
+    EXPECT_EQ(Search(archive, "WORD", /*caseSensitive=*/true).found, std::vector<std::string>{"sub\\a.htm"});
+    EXPECT_EQ(Search(archive, "word").progress.size(), 8u);  // skipped entries report progress too
+}
+
+TEST(EbookSearch, StopsWhenAskedAfterTheCurrentEntry) {
+    const std::string archive = Book({{"a.htm", "word"}, {"b.htm", "word"}, {"c.htm", "word"}});
+    Outcome outcome;
+    TSearchEvents events;
+    events.Found = [&](const std::string& name) { outcome.found.push_back(name); };
+    events.Continue = [&] { return outcome.found.size() < 2; };
+    SearchEbook(TRes_invoker(archive.data()), "word", false, events);
+    EXPECT_EQ(outcome.found, (std::vector<std::string>{"a.htm", "b.htm"}));
+}
+
+TEST(EbookSearch, ADamagedPageRaisesAndEndsTheSearchThere) {
+    const std::string archive = BuildRawArchive({{"config.ini", Deflate("")},
+                                                 {"folioview.dll", Deflate("")},
+                                                 {"a.htm", Deflate("word")},
+                                                 {"bad.htm", "not zlib"},
+                                                 {"c.htm", Deflate("word")}});
+    std::vector<std::string> found;
+    TSearchEvents events;
+    events.Found = [&](const std::string& name) { found.push_back(name); };
+    EXPECT_ANY_THROW(SearchEbook(TRes_invoker(archive.data()), "word", false, events));
+    EXPECT_EQ(found, std::vector<std::string>{"a.htm"});
+}
+
+}  // namespace
+}  // namespace quill

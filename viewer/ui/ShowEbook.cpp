@@ -1,0 +1,95 @@
+// The viewer library's export: runs the ebook's windows until the last one has closed.
+#include "viewer/ShowEbookApi.h"
+
+#include "platform/Skin.h"
+#include "viewer/core/EbookManager.h"
+#include "viewer/ui/InputFilter.h"
+#include "viewer/ui/ViewerGlobals.h"
+#include "viewer/ui/ViewerPage.h"
+#include "viewer/ui/ViewerWindow.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quill {
+
+namespace {
+
+// The engine refuses to start as root with its sandbox on.
+void AllowEngineAsRoot() {
+    if (::geteuid() == 0 && std::getenv("QTWEBENGINE_DISABLE_SANDBOX") == nullptr)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+}
+
+// The host program's application object, or one made here. It is never destroyed: the browser
+// engine cannot start twice in one process, and a later call needs it again.
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "folioview";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* app = new QApplication(argc, argv);
+    ApplySkin(*app);
+}
+
+bool ViewerWindowsRemain() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return dynamic_cast<TForm1*>(w) != nullptr; });
+}
+
+// Deletes the closed windows, once a printout still running in one has ended, and then the
+// profile their pages belonged to.
+void ReleaseClosedWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    while (ViewerWindowsRemain()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ReleaseViewerProfile();
+}
+
+// A quit request would close every window; while ShowEbook runs it ends nothing.
+class TQuitGuard final : public QObject {
+public:
+    TQuitGuard() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TQuitGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::Quit && watched == QCoreApplication::instance();
+    }
+};
+
+struct ManagerScope {
+    ~ManagerScope() {
+        delete EbookManager;
+        EbookManager = nullptr;
+        EbookResources = nullptr;
+    }
+};
+
+}  // namespace
+
+}  // namespace quill
+
+extern "C" __attribute__((visibility("default"))) void ShowEbook(const void* archive, std::uintptr_t) {
+    using namespace quill;
+    AllowEngineAsRoot();
+    EnsureApplication();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);
+
+    EbookResources = archive;
+    TManagerOptions options;
+    options.InstallHooks = InputFilterFactory();
+    ManagerScope managerScope;
+    EbookManager = new TEbookManager(archive, std::move(options));
+
+    TQuitGuard quitGuard;
+    ViewerWindows = new QList<TForm1*>();
+    FirstViewerWindow = OpenViewerWindow();
+    // Only the closing of the last window ends the loop.
+    while (ViewerWindows) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    FirstViewerWindow = nullptr;
+    ReleaseClosedWindows();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The browser page of a viewer window and the browser profile all of them share.
+//
+// The engine reports the end of a load for the main frame only (loadFinished); a script that
+// the profile runs in every subframe reports each frame's load through a console message that
+// carries a token pages cannot know.
+
+#include <QWebEnginePage>
+#include <functional>
+
+class QWebEngineProfile;
+
+namespace quill {
+
+// The profile of every viewer page: off the record (nothing kept on disk), no favicons, and
+// the frame-load script. Made on first use.
+QWebEngineProfile* ViewerProfile();
+// Deletes the shared profile once every page of it is gone; the next use makes a new one.
+void ReleaseViewerProfile();
+
+class TViewerPage final : public QWebEnginePage {
+public:
+    struct TEvents {
+        // Every navigation, frames included; it is never cancelled.
+        std::function<void(const QUrl& url)> BeforeNavigate;
+        // A subframe's document has loaded.
+        std::function<void()> FrameLoaded;
+        // A page opens a new window: the page to show it in, or null to refuse.
+        std::function<QWebEnginePage*()> NewWindow;
+    };
+
+    TViewerPage(QObject* parent, TEvents events);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
+
+private:
+    TEvents events_;
+};
+
+}  // namespace quill

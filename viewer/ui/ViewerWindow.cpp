@@ -1,0 +1,430 @@
+#include "viewer/ui/ViewerWindow.h"
+
+#include "platform/AnsiCodec.h"
+#include "platform/ErrorGuard.h"
+#include "viewer/core/EbookManager.h"
+#include "viewer/ui/LoginDialog.h"
+#include "viewer/ui/ViewerGlobals.h"
+#include "viewer/ui/ViewerPage.h"
+#include "viewer/ui/ViewerRules.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QAuthenticator>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <algorithm>
+#include <stdexcept>
+
+namespace quill {
+
+namespace {
+
+constexpr QSize DesignSize(792, 573);
+constexpr QSize DesignButtonSize(78, 36);
+constexpr int ToolbarHeight = 38;
+constexpr int StatusPanelWidth = 350;
+constexpr int SearchPanelHeight = 135;
+
+// The members of the settings' toolbar slots, in slot order.
+constexpr std::array<QToolButton* TForm1::*, ToolbarSlotCount> SlotMembers = {
+    &TForm1::SpeedButton1, &TForm1::SpeedButton2, &TForm1::SpeedButton3, &TForm1::SpeedButton4,
+    &TForm1::SpeedButton5, &TForm1::SpeedButton6, &TForm1::SpeedButton7, &TForm1::SpeedButton8};
+
+QPixmap PixmapFromBytes(const std::string& bytes, const char* format, const char* error) {
+    QPixmap pixmap;
+    if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()), format))
+        throw std::runtime_error(error);
+    return pixmap;
+}
+
+TEbookManager& Manager() {
+    if (!EbookManager) throw std::logic_error("The viewer window needs the ebook manager.");
+    return *EbookManager;
+}
+
+}  // namespace
+
+TForm1::TForm1() {
+    BuildLayout();
+    BindEvents();
+    Handle([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    if (ViewerWindows) ViewerWindows->removeOne(this);
+    if (FirstViewerWindow == this) FirstViewerWindow = nullptr;
+    // The page goes before anything else of the window, and long before the shared profile.
+    delete WebBrowser1;
+}
+
+void TForm1::BuildLayout() {
+    setWindowTitle(QStringLiteral("eBook"));
+    resize(DesignSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    TeMenuBar1 = menuBar();
+    eBook1 = TeMenuBar1->addMenu(QStringLiteral("eBook"));
+    Newwindow1 = eBook1->addAction(QStringLiteral("New window"));
+    eBook1->addSeparator();
+    Showstartpage1 = eBook1->addAction(QStringLiteral("Show start page"));
+    eBook1->addSeparator();
+    Close1 = eBook1->addAction(QStringLiteral("Close"));
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    BuildToolbar();
+    column->addWidget(TePanel1);
+
+    WebBrowser1 = new QWebEngineView(central);
+    TViewerPage::TEvents events;
+    events.BeforeNavigate = [this](const QUrl& url) { Handle([&] { EmbeddedWB1BeforeNavigate2(url); }); };
+    events.FrameLoaded = [this] { Handle([this] { EmbeddedWB1DocumentComplete(); }); };
+    events.NewWindow = [this] {
+        QWebEnginePage* page = nullptr;
+        Handle([&] { page = WebBrowser1NewWindow2(); });
+        return page;
+    };
+    WebBrowser1->setPage(new TViewerPage(WebBrowser1, std::move(events)));
+    column->addWidget(WebBrowser1, 1);
+
+    BuildSearchPanel();
+    column->addWidget(GroupBox1);
+
+    BuildStatusBar();
+
+    TransTimer = new QTimer(this);
+    TransTimer->setInterval(DesignTimerInterval);
+    TransTimer->start();
+}
+
+QToolButton* TForm1::MakeToolButton(const char* caption) {
+    auto* button = new QToolButton(TePanel1);
+    button->setText(QString::fromLatin1(caption));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFixedSize(DesignButtonSize);
+    return button;
+}
+
+void TForm1::BuildToolbar() {
+    TePanel1 = new QWidget(centralWidget());
+    TePanel1->setFixedHeight(ToolbarHeight);
+    SpeedButton1 = MakeToolButton("Back");
+    SpeedButton2 = MakeToolButton("Forward");
+    SpeedButton3 = MakeToolButton("Refresh");
+    SpeedButton4 = MakeToolButton("Stop");
+    SpeedButton5 = MakeToolButton("Print");
+    SpeedButton6 = MakeToolButton("Search");
+    SpeedButton7 = MakeToolButton("About");
+    SpeedButton8 = MakeToolButton("Home");
+    auto* row = new QHBoxLayout(TePanel1);
+    row->setContentsMargins(0, 1, 0, 1);
+    row->setSpacing(0);
+    for (QToolButton* button :
+         {SpeedButton8, SpeedButton7, SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton6, SpeedButton4, SpeedButton5})
+        row->addWidget(button);
+    row->addStretch(1);
+}
+
+void TForm1::BuildSearchPanel() {
+    GroupBox1 = new QGroupBox(QStringLiteral("Ebook Search Engine"), centralWidget());
+    GroupBox1->setFixedHeight(SearchPanelHeight);
+    GroupBox1->hide();
+
+    auto* editLabel = new QLabel(QStringLiteral("Text to find"), GroupBox1);
+    LabeledEdit1 = new QLineEdit(GroupBox1);
+    LabeledEdit1->setFixedWidth(241);
+    editLabel->setBuddy(LabeledEdit1);
+    LabeledEdit1->setAccessibleName(editLabel->text());
+    CheckBox1 = new QCheckBox(QStringLiteral("Case sensitive"), GroupBox1);
+    SpeedButton11 = new QPushButton(QStringLiteral("Reset and new Search"), GroupBox1);
+    SpeedButton10 = new QPushButton(QStringLiteral("Search"), GroupBox1);
+    TeLabel1 = new QLabel(QStringLiteral("Search results:"), GroupBox1);
+    ListBox1 = new QListWidget(GroupBox1);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setFixedSize(513, 84);
+    TeLabel1->setBuddy(ListBox1);
+    ListBox1->setAccessibleName(TeLabel1->text());
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(editLabel);
+    left->addWidget(LabeledEdit1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CheckBox1);
+    buttons->addWidget(SpeedButton11);
+    buttons->addWidget(SpeedButton10);
+    left->addLayout(buttons);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(TeLabel1);
+    right->addWidget(ListBox1);
+    right->addStretch(1);
+    auto* panel = new QHBoxLayout(GroupBox1);
+    panel->addLayout(left);
+    panel->addLayout(right);
+    panel->addStretch(1);
+}
+
+void TForm1::BuildStatusBar() {
+    TeStatusBar1 = statusBar();
+    StPanel1 = new QLabel(TeStatusBar1);
+    StPanel2 = new QLabel(TeStatusBar1);
+    for (QLabel* panel : {StPanel1, StPanel2}) {
+        panel->setFixedWidth(StatusPanelWidth);
+        TeStatusBar1->addWidget(panel);
+    }
+}
+
+void TForm1::BindEvents() {
+    connect(TransTimer, &QTimer::timeout, this, [this] { Handle([this] { TransTimerTimer(); }); });
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool) { Handle([this] { EmbeddedWB1DocumentComplete(); }); });
+    QWebEnginePage* page = WebBrowser1->page();
+    connect(page, &QWebEnginePage::windowCloseRequested, this, [this] { Handle([this] { WebBrowser1CloseQuery(); }); });
+    connect(page, &QWebEnginePage::authenticationRequired, this,
+            [this](const QUrl& url, QAuthenticator* authenticator) {
+                Handle([&] { WebBrowser1Authenticate(url, authenticator); });
+            });
+    const auto bindState = [this, page](QWebEnginePage::WebAction action, int command) {
+        QAction* state = page->action(action);
+        connect(state, &QAction::changed, this,
+                [this, state, command] { Handle([&] { WebBrowser1CommandStateChange(command, state->isEnabled()); }); });
+    };
+    bindState(QWebEnginePage::Forward, CommandNavigateForward);
+    bindState(QWebEnginePage::Back, CommandNavigateBack);
+    connect(WebBrowser1, &QWebEngineView::printFinished, this, [this](bool) {
+        printer_.reset();
+        ReleaseWhenIdle();
+    });
+
+    const auto bind = [this](QToolButton* button, void (TForm1::*handler)()) {
+        connect(button, &QToolButton::clicked, this, [this, handler] { Handle([&] { (this->*handler)(); }); });
+    };
+    bind(SpeedButton1, &TForm1::SpeedButton1Click);
+    bind(SpeedButton2, &TForm1::SpeedButton2Click);
+    bind(SpeedButton3, &TForm1::SpeedButton3Click);
+    bind(SpeedButton4, &TForm1::SpeedButton4Click);
+    bind(SpeedButton5, &TForm1::SpeedButton5Click);
+    bind(SpeedButton6, &TForm1::SpeedButton6Click);
+    bind(SpeedButton7, &TForm1::SpeedButton7Click);
+    bind(SpeedButton8, &TForm1::SpeedButton8Click);
+    connect(Newwindow1, &QAction::triggered, this, [this] { Handle([this] { Newwindow1_oldClick(); }); });
+    connect(Showstartpage1, &QAction::triggered, this, [this] { Handle([this] { Navigationpage1Click(); }); });
+    connect(Close1, &QAction::triggered, this, [this] { Handle([this] { Close1_oldClick(); }); });
+    connect(SpeedButton10, &QPushButton::clicked, this, [this] { Handle([this] { SpeedButton10Click(); }); });
+    connect(SpeedButton11, &QPushButton::clicked, this, [this] { Handle([this] { SpeedButton11Click(); }); });
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { Handle([this] { ListBox1Click(); }); });
+}
+
+template <class Handler>
+void TForm1::Handle(Handler&& handler) {
+    ++running_;
+    Guarded(this, std::forward<Handler>(handler));
+    --running_;
+    ReleaseWhenIdle();
+}
+
+void TForm1::ReleaseWhenIdle() {
+    if (!closed_ || running_ != 0 || printer_ || releaseRequested_) return;
+    releaseRequested_ = true;
+    deleteLater();
+}
+
+int TForm1::ButtonWidth(const std::string& caption) const {
+    return fontMetrics().horizontalAdvance(FromAnsi(caption)) + 50;
+}
+
+void TForm1::Navigate(const std::string& url) { WebBrowser1->load(QUrl(FromAnsi(BrowserUrl(url)))); }
+
+// --- Creation ---------------------------------------------------------------------------
+
+void TForm1::ApplyFrame() {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    if (maximizeIcon_) flags |= Qt::WindowMaximizeButtonHint;
+    if (windowFlags() != flags) setWindowFlags(flags);
+    if (!sizeable_ && !(windowState() & Qt::WindowMaximized)) {
+        setFixedSize(size());
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void TForm1::ApplyResolution(const std::string& resolution) {
+    if (resolution == MaximizedResolution) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        maximizeIcon_ = true;
+        ApplyFrame();
+        return;
+    }
+    const TResolutionParts parts = SplitResolution(resolution);
+    // A window larger than the desktop gets no further: its back buffer might not even fit in
+    // memory (the display server refuses it and the program would crash).
+    const QSize desktop = screen() ? screen()->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const auto resizeTo = [this, desktop](int width, int height) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(std::min(width, desktop.width()), std::min(height, desktop.height()));
+        ApplyFrame();
+    };
+    resizeTo(StrToInt(parts.Width), height());
+    resizeTo(width(), StrToInt(parts.Height));
+}
+
+void TForm1::FormCreate() {
+    const TResSetup& setup = Manager().Setup;
+    setWindowTitle(FromAnsi(setup.Title));
+    maximizeIcon_ = true;
+    ApplyFrame();
+    sizeable_ = setup.Resizable;
+    if (!sizeable_) maximizeIcon_ = false;
+    ApplyFrame();
+    ApplyResolution(setup.Resolution);
+
+    const QIcon icon(PixmapFromBytes(setup.Icon.Bytes(), "ICO", "Icon image is not valid"));
+    setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
+
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot) ToolButtons[slot] = this->*SlotMembers[slot];
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot) {
+        const TToolButton& entry = setup.Toolbar[slot];
+        QToolButton*& button = this->*SlotMembers[slot];
+        if (!entry.Exists) {
+            delete button;
+            button = nullptr;
+            ToolButtons[slot] = nullptr;
+            continue;
+        }
+        button->setText(FromAnsi(entry.Caption));
+        if (entry.Glyph.Bytes().empty()) {
+            button->setIcon(QIcon());
+        } else {
+            const QPixmap glyph = PixmapFromBytes(entry.Glyph.Bytes(), "BMP", "Bitmap image is not valid");
+            button->setIcon(QIcon(glyph));
+            button->setIconSize(glyph.size());
+        }
+        button->setFixedWidth(ButtonWidth(entry.Caption));
+    }
+
+    TransTimer->setInterval(TransTimerInterval);
+    if (SpeedButton8)
+        Navigate(LocalUrl(Manager().PortText, setup.StartPage));
+    else
+        Navigate(LocalUrl(Manager().PortText, NavigationPageName));
+}
+
+// --- Transactions -----------------------------------------------------------------------
+
+void TForm1::EmbeddedWB1BeforeNavigate2(const QUrl& url) {
+    TransTimer->stop();
+    const std::string target = ToAnsi(url.toString());
+    if (IsLocalNavigation(target, Manager().PortText)) Manager().History->AddTransaction(target);
+}
+
+void TForm1::EmbeddedWB1DocumentComplete() {
+    TEbookManager& manager = Manager();
+    const std::string state = CommitOnDocumentComplete(*manager.History);
+    const QWebEnginePage* page = WebBrowser1->page();
+    if (TitleDiffersFromUrl(ToAnsi(page->title()), ToAnsi(page->url().toString()))) StPanel1->setText(page->title());
+    StPanel2->setText(FromAnsi(state));
+    TransTimer->setInterval(TransTimerInterval);
+    manager.ClearHighlight();
+    TransTimer->start();
+}
+
+void TForm1::TransTimerTimer() {
+    if (auto state = CommitOnTimerTick(*Manager().History, WebBrowser1->page()->isLoading()))
+        StPanel2->setText(FromAnsi(*state));
+}
+
+void TForm1::WebBrowser1CommandStateChange(int command, bool enable) {
+    if (command == CommandNavigateForward && SpeedButton2) SpeedButton2->setEnabled(enable);
+    if (command == CommandNavigateBack && SpeedButton1) SpeedButton1->setEnabled(enable);
+}
+
+// --- New windows and closing -------------------------------------------------------------
+
+QWebEnginePage* TForm1::WebBrowser1NewWindow2() { return OpenViewerWindow()->WebBrowser1->page(); }
+
+void TForm1::WebBrowser1CloseQuery() { close(); }
+
+void TForm1::WebBrowser1Authenticate(const QUrl& url, QAuthenticator* authenticator) {
+    const std::optional<TLoginAnswer> answer = LoginDialogs().Run(this, authenticator->realm(), url);
+    if (!answer) {
+        *authenticator = QAuthenticator();  // cancelled: the page shows the server's answer
+        return;
+    }
+    authenticator->setUser(answer->User);
+    authenticator->setPassword(answer->Password);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closed_) return;
+    closed_ = true;
+    if (ViewerWindows) {
+        ViewerWindows->removeOne(this);
+        if (ViewerWindows->isEmpty()) {
+            delete ViewerWindows;
+            ViewerWindows = nullptr;
+            // The loop of ShowEbook may be waiting for events: let it see the list is gone.
+            if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+        }
+    }
+    ReleaseWhenIdle();
+}
+
+// --- Commands -----------------------------------------------------------------------------
+
+void TForm1::SpeedButton1Click() { WebBrowser1->back(); }
+
+void TForm1::SpeedButton2Click() { WebBrowser1->forward(); }
+
+void TForm1::SpeedButton3Click() { WebBrowser1->load(WebBrowser1->url()); }
+
+void TForm1::SpeedButton4Click() { WebBrowser1->stop(); }
+
+void TForm1::SpeedButton7Click() { Navigate(LocalUrl(Manager().PortText, AboutPageName)); }
+
+void TForm1::SpeedButton8Click() { Navigate(LocalUrl(Manager().PortText, Manager().Setup.StartPage)); }
+
+void TForm1::Newwindow1_oldClick() {
+    const QUrl location = WebBrowser1->url();
+    OpenViewerWindow()->WebBrowser1->load(location);
+}
+
+void TForm1::Navigationpage1Click() { Navigate(LocalUrl(Manager().PortText, NavigationPageName)); }
+
+void TForm1::Close1_oldClick() { close(); }
+
+TForm1* OpenViewerWindow() {
+    auto* window = new TForm1();
+    if (ViewerWindows) ViewerWindows->append(window);
+    window->show();
+    return window;
+}
+
+}  // namespace quill

@@ -1,0 +1,145 @@
+#pragma once
+// The viewer window: menu, toolbar, browser, search panel and status line over the one ebook
+// manager (EbookManager). Every handler runs inside the error guard; an error shows in the
+// error message box and the window goes on.
+//
+// A window is never deleted under a handler of its own that is still running (a search or a
+// dialog lets other events run): closing hides it at once and deletes it once it is idle.
+
+#include "package/ResSetup.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+#include <string>
+
+class QAction;
+class QAuthenticator;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPrinter;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QWebEnginePage;
+class QWebEngineView;
+
+namespace quill {
+
+class TForm1 : public QMainWindow {
+public:
+    // Builds the window and runs its creation step (FormCreate); EbookManager must exist.
+    TForm1();
+    ~TForm1() override;
+
+    // Menu "eBook".
+    QMenuBar* TeMenuBar1;
+    QMenu* eBook1;
+    QAction* Newwindow1;
+    QAction* Showstartpage1;
+    QAction* Close1;
+
+    // Toolbar, left to right: Home, About, Back, Forward, Refresh, Search, Stop, Print.
+    // A button removed by the settings is deleted and its member is null.
+    QWidget* TePanel1;
+    QToolButton* SpeedButton1;  // Back
+    QToolButton* SpeedButton2;  // Forward
+    QToolButton* SpeedButton3;  // Refresh
+    QToolButton* SpeedButton4;  // Stop
+    QToolButton* SpeedButton5;  // Print
+    QToolButton* SpeedButton6;  // Search
+    QToolButton* SpeedButton7;  // About
+    QToolButton* SpeedButton8;  // Home
+    // The buttons in the settings' slot order, filled by the creation step.
+    std::array<QToolButton*, ToolbarSlotCount> ToolButtons{};
+
+    QWebEngineView* WebBrowser1;
+
+    // Search panel.
+    QGroupBox* GroupBox1;
+    QLineEdit* LabeledEdit1;
+    QCheckBox* CheckBox1;
+    QPushButton* SpeedButton11;  // "Reset and new Search"
+    QPushButton* SpeedButton10;  // "Search"
+    QLabel* TeLabel1;
+    QListWidget* ListBox1;
+
+    QStatusBar* TeStatusBar1;
+    QLabel* StPanel1;  // page title, search progress
+    QLabel* StPanel2;  // transaction state, search message
+    QTimer* TransTimer;
+
+    // The width of a toolbar button for caption: its text width in the window's font plus 50.
+    int ButtonWidth(const std::string& caption) const;
+    // The frame can be resized by dragging its border.
+    bool Sizeable() const { return sizeable_; }
+
+    void Navigate(const std::string& url);
+
+    // Handlers, bound to their controls and browser events by the constructor.
+    void FormCreate();
+    void EmbeddedWB1BeforeNavigate2(const QUrl& url);
+    void EmbeddedWB1DocumentComplete();
+    void TransTimerTimer();
+    void WebBrowser1CommandStateChange(int command, bool enable);
+    QWebEnginePage* WebBrowser1NewWindow2();
+    void WebBrowser1CloseQuery();
+    void WebBrowser1Authenticate(const QUrl& url, QAuthenticator* authenticator);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void Newwindow1_oldClick();
+    void Navigationpage1Click();
+    void Close1_oldClick();
+    void SpeedButton10Click();
+    void SpeedButton11Click();
+    void ListBox1Click();
+
+    // Command numbers of WebBrowser1CommandStateChange.
+    static constexpr int CommandNavigateForward = 1;
+    static constexpr int CommandNavigateBack = 2;
+
+protected:
+    // FormClose: every way of closing ends here.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildToolbar();
+    void BuildSearchPanel();
+    void BuildStatusBar();
+    void BindEvents();
+    QToolButton* MakeToolButton(const char* caption);
+
+    // Runs a handler inside the error guard, counting it as running.
+    template <class Handler>
+    void Handle(Handler&& handler);
+    // Deletes the window once it is closed and nothing of it runs any more.
+    void ReleaseWhenIdle();
+    void ApplyFrame();
+    void ApplyResolution(const std::string& resolution);
+
+    bool sizeable_ = true;
+    bool maximizeIcon_ = true;
+    bool closed_ = false;
+    bool releaseRequested_ = false;
+    int running_ = 0;               // handlers of this window on the stack
+    std::unique_ptr<QPrinter> printer_;  // the printout in progress, if any
+};
+
+// Makes a viewer window (its creation step runs inside), adds it at the end of ViewerWindows
+// and shows it.
+TForm1* OpenViewerWindow();
+
+}  // namespace quill

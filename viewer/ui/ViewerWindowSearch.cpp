@@ -1,0 +1,67 @@
+// The viewer window's search panel.
+#include "viewer/ui/ViewerWindow.h"
+
+#include "platform/AnsiCodec.h"
+#include "platform/MessagePump.h"
+#include "viewer/core/EbookManager.h"
+#include "viewer/ui/EbookSearch.h"
+#include "viewer/ui/ViewerRules.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace quill {
+
+void TForm1::SpeedButton6Click() { GroupBox1->setVisible(!GroupBox1->isVisible()); }
+
+void TForm1::SpeedButton10Click() {
+    if (LabeledEdit1->text().isEmpty()) {
+        StPanel2->setText(QStringLiteral("You have not specified text to find"));
+        return;
+    }
+    const std::string text = ToAnsi(LabeledEdit1->text());
+    const bool caseSensitive = CheckBox1->isChecked();
+    ListBox1->clear();
+    ProcessMessages();
+    GroupBox1->setEnabled(false);
+    // The results state follows whether the search ended, stopped or raised.
+    struct EndSearch {
+        TForm1* window;
+        ~EndSearch() {
+            window->GroupBox1->setEnabled(true);
+            window->LabeledEdit1->setEnabled(false);
+            window->CheckBox1->setEnabled(false);
+            window->SpeedButton10->setEnabled(false);
+        }
+    } endSearch{this};
+
+    TSearchEvents events;
+    events.Found = [this](const std::string& name) { ListBox1->addItem(FromAnsi(name)); };
+    events.Progress = [this](const std::string& progress) { StPanel1->setText(FromAnsi(progress)); };
+    // A window closed meanwhile stops its search after the current entry.
+    events.Continue = [this] {
+        ProcessMessages();
+        return !closed_;
+    };
+    SearchEbook(*EbookManager->Invoker, text, caseSensitive, events);
+}
+
+void TForm1::SpeedButton11Click() {
+    ListBox1->clear();
+    LabeledEdit1->setEnabled(true);
+    CheckBox1->setEnabled(true);
+    SpeedButton10->setEnabled(true);
+}
+
+void TForm1::ListBox1Click() {
+    const QListWidgetItem* item = ListBox1->currentItem();
+    if (!item || !item->isSelected()) return;
+    EbookManager->SetHighlight(ToAnsi(LabeledEdit1->text()), CheckBox1->isChecked());
+    Navigate(LocalUrl(EbookManager->PortText, ToAnsi(item->text())));
+}
+
+}  // namespace quill
