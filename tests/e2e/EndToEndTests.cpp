@@ -161,7 +161,6 @@ std::vector<std::string> EntryNames(const TRes_invoker& archive) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!E2E_VIEWER_BUILT) GTEST_SKIP() << "this build has no viewer library to pack";
         for (const char* file : {"foliostub.exe", "folioview.dll", "orvane.exe"})
             ASSERT_TRUE(fs::exists(BinDir + "/" + file)) << file << " is not built";
         SetMessageBoxes(&messages);
