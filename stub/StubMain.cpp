@@ -91,7 +91,11 @@ int Run() {
     auto showEbook = reinterpret_cast<ShowEbookFunction>(::dlsym(handle, ShowEbookSymbol));
     if (showEbook == nullptr) throw StubError("the viewer library inside this ebook has no ShowEbook");
     // The archive stays mapped until the process ends, beyond ShowEbook's return.
-    showEbook(image.data + *start, 0);
+    try {
+        showEbook(image.data + *start, 0);
+    } catch (const std::exception& e) {
+        throw StubError(std::string("the ebook cannot be shown: ") + e.what());
+    }
     return 0;
 }
 

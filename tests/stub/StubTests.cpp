@@ -71,5 +71,5 @@ TEST(Stub, AnErrorLeavingShowEbookEndsTheProgramWithItsMessage) {
     ProcessResult r = RunEbook(dir, MakeEbook({{"config.ini", ""}, {"folioview.dll", ReadFile(FAKE_VIEWER_PATH)}}),
                                {"FAKE_VIEWER_THROW=1"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("the server cannot start"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the ebook cannot be shown: the server cannot start"), std::string::npos) << r.err;
 }
