@@ -164,7 +164,7 @@ TEST(EbookFile, ADamagedCopyExitsWithAClearError) {
         {"settings damaged",
          ReadFile(BinDir + "/foliostub.exe") +
              BuildRawArchive({{"config.ini", "not zlib"}, {"folioview.dll", Deflate(ReadFile(BinDir + "/folioview.dll"))}}),
-         "copy.exe: data error"},
+         "copy.exe: the ebook cannot be shown: data error"},
     };
     for (const auto& c : cases) {
         const std::string copy = dir / "copy.exe";
