@@ -44,6 +44,17 @@ void ApplyResolution(const std::string& value, TBuilderState& state) {
     state.Height = x == std::string::npos ? std::string() : value.substr(x + 1);
 }
 
+// The root of a project whose "root" is written relative to the project file's own folder, as
+// in a project kept beside its page folder; an absolute root, an empty one and the caption
+// before any list ("Root:") stay as they are.
+std::string RootBesideProject(const std::string& root, const std::string& projectPath) {
+    if (root.empty() || root == "Root:" || root.front() == '/') return root;
+    namespace fs = std::filesystem;
+    std::string resolved = (fs::absolute(fs::path(projectPath)).parent_path() / root).lexically_normal().string();
+    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+    return resolved;
+}
+
 }  // namespace
 
 MemIniFile ProjectIni(const TBuilderState& state) {
@@ -125,7 +136,10 @@ void ReadProject(std::string_view text, TBuilderState& state, const TPictureChec
 }
 
 void LoadProject(const std::string& path, TBuilderState& state, const TPictureChecks& checks) {
-    ReadProject(ReadWholeFile(path), state, checks);
+    TBuilderState loaded = state;
+    ReadProject(ReadWholeFile(path), loaded, checks);
+    loaded.Root = RootBesideProject(loaded.Root, path);
+    state = std::move(loaded);
 }
 
 std::string DefaultProjectPath(const std::string& builderFolder) {

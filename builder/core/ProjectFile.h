@@ -44,7 +44,9 @@ void SaveProject(const TBuilderState& state, const std::string& path);
 // name that leaves the page folder.
 void ReadProject(std::string_view text, TBuilderState& state, const TPictureChecks& checks = {});
 
-// Reads the file and applies it; a file that cannot be read raises the system's error.
+// Reads the file and applies it; a file that cannot be read raises the system's error. A
+// relative root is taken from the project file's folder, so that a project written beside its
+// page folder opens wherever the two lie.
 void LoadProject(const std::string& path, TBuilderState& state, const TPictureChecks& checks = {});
 
 // builderFolder + "/default.qbp".

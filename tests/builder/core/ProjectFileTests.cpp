@@ -257,6 +257,37 @@ TEST(ProjectFile, PagesOutsideTheRootAreRefused) {
     }
 }
 
+TEST(ProjectFile, RelativeRootIsTakenFromTheProjectFilesFolder) {
+    test::TempDir dir;
+    const std::string folder = dir.Path().string();
+    const struct {
+        std::string written;
+        std::string loaded;
+    } cases[] = {
+        {"pages", folder + "/books/pages"},
+        {"pages/", folder + "/books/pages"},
+        {"../pages", folder + "/pages"},
+        {".", folder + "/books"},
+        {"/srv/pages", "/srv/pages"},  // absolute roots keep their meaning
+        {"Root:", "Root:"},            // no page list was made
+        {"", ""},
+    };
+    fs::create_directory(dir / "books");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string path = dir / "books/book.qbp";
+        test::WriteFile(path, "[params]\r\nroot=" + c.written + "\r\nfiles=" + EncodeTextList({"index.htm"}) +
+                                  "\r\n" + MinimalProject);
+        TBuilderState state;
+        LoadProject(path, state);
+        EXPECT_EQ(state.Root, c.loaded);
+    }
+    // Reading the text alone leaves the root as written.
+    TBuilderState state;
+    ReadProject("[params]\r\nroot=pages\r\n" + MinimalProject, state);
+    EXPECT_EQ(state.Root, "pages");
+}
+
 TEST(ProjectFile, UnreadableFileChangesNothing) {
     test::TempDir dir;
     const TBuilderState before = test::SampleState();
