@@ -3,20 +3,17 @@
 // from the programs in the output folder; the ebook then runs as its own program on the X
 // display, and the tool brands it through its own window.
 
+#include "E2eSupport.h"
+
 #include "builder/app/BuilderForm.h"
 #include "package/IniText.h"
-#include "package/ResInvoker.h"
-#include "package/Streams.h"
 #include "platform/AnsiCodec.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
 #include "support/ProcessRunner.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileSystemModel>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,24 +22,18 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <set>
-#include <sstream>
-#include <sys/types.h>
 #include <unistd.h>
 
 namespace quill {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace e2e;
 
 const std::string BinDir = QUILL_BIN_DIR;
 const std::string SiteDir = std::string(QUILL_FIXTURES_DIR) + "/e2e/site";
@@ -50,113 +41,7 @@ const std::string ToolPassword = "reseller's secret";
 const QRgb PageColour = qRgb(0x12, 0xa0, 0x61);  // the start page's background (style.css)
 constexpr int StartWaitMs = 90000;
 
-class RecordedMessages final : public MessageBoxSeam {
-public:
-    MessageAnswer Show(QWidget*, const QString& text, const QString& title, MessageIcon, MessageButtons) override {
-        shown << title + QStringLiteral(": ") + text;
-        return MessageAnswer::Yes;
-    }
-    QStringList shown;
-};
-
-class AnsweredDialogs final : public FileDialogSeam {
-public:
-    std::optional<QString> Run(QWidget*, const FileDialogRequest&) override {
-        if (answers.empty()) return std::nullopt;
-        const QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<QString> answers;
-};
-
 std::string ReadAll(const std::string& path) { return test::ReadFile(path); }
-
-// The page server's probe path answers on port.
-bool ProbeAnswers(int port) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(1);
-    client.set_read_timeout(2);
-    const httplib::Result result = client.Get("/navigation_bar/navigate.h");
-    return result && result->status == 200;
-}
-
-// This process's child started from program, or 0.
-pid_t ChildRunning(const std::string& program) {
-    const std::string self = std::to_string(::getpid());
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(line.substr(close + 1));
-        std::string state, parent;
-        fields >> state >> parent;
-        if (parent != self) continue;
-        if (fs::read_symlink(entry.path() / "exe", error) == fs::path(program)) return std::stoi(pid);
-    }
-    return 0;
-}
-
-// The TCP ports on which a process listens: its socket descriptors matched against the
-// listening sockets of /proc/net/tcp.
-std::vector<int> ListeningPorts(pid_t pid) {
-    std::set<std::string> sockets;
-    std::error_code error;
-    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        const std::string target = fs::read_symlink(fd.path(), error).string();
-        if (target.rfind("socket:[", 0) == 0) sockets.insert(target.substr(8, target.size() - 9));
-    }
-    std::vector<int> ports;
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // the heading
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        if (state != "0A" || sockets.count(inode) == 0) continue;  // 0A: listening
-        ports.push_back(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
-    }
-    return ports;
-}
-
-// How many pixels of the X display show colour, give or take a little.
-int PixelsOnScreen(QRgb colour, const std::string& shotPath) {
-    const test::ProcessResult grab =
-        test::RunProcess({std::string(E2E_SCREEN_GRAB), shotPath}, {"QT_QPA_PLATFORM=xcb"}, std::chrono::seconds(30));
-    if (grab.exitCode != 0) return -1;
-    const QImage shot = QImage(QString::fromStdString(shotPath)).convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x)
-            if (std::abs(qRed(line[x]) - qRed(colour)) <= 3 && std::abs(qGreen(line[x]) - qGreen(colour)) <= 3 &&
-                std::abs(qBlue(line[x]) - qBlue(colour)) <= 3)
-                ++count;
-    }
-    return count;
-}
-
-TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize) {
-    return TRes_invoker::OpenChecked(file.data() + headSize, file.size() - headSize);
-}
-
-std::string Extract(const TRes_invoker& archive, std::int32_t index) {
-    MemoryStream out;
-    archive.ExtractEntry(index, out);
-    return out.Bytes();
-}
-
-std::vector<std::string> EntryNames(const TRes_invoker& archive) {
-    std::vector<std::string> names;
-    for (std::int32_t i = 0; i < archive.EntryCount(); ++i) names.push_back(EntryName(archive.GetEntry(i)));
-    return names;
-}
 
 class EndToEnd : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 // Runs a built rebranding tool's window in this process and works it as a reseller does:
-// answers the password, opens an ebook, sets one replacement and saves the branded copy.
-//   e2e_tool_driver <tool> <password> <ebook> <branded> <find> <replacement>
+// answers the password, opens an ebook, sets the replacements and saves the branded copy.
+//   e2e_tool_driver <tool> <password> <ebook> <branded> <find> <replacement> [<find> <replacement> ...]
 // Exit code: the tool's own, or 10 when a message box was shown or the password was refused.
 // Every message shown goes to stderr.
 
@@ -18,6 +18,8 @@
 
 #include <cstdio>
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,7 +51,9 @@ public:
     std::deque<QString> answers;
 };
 
-void Brand(const QString& find, const QString& replacement) {
+using Replacements = std::vector<std::pair<QString, QString>>;
+
+void Brand(const Replacements& replacements) {
     TForm1* window = BrandingWindow;
     if (window == nullptr) {
         std::fprintf(stderr, "no branding window\n");
@@ -58,9 +62,11 @@ void Brand(const QString& find, const QString& replacement) {
         return;
     }
     window->OpeneBook2->trigger();
-    window->TeLabeledEdit1->setText(find);
-    window->TeLabeledEdit2->setText(replacement);
-    window->tefxButton1->click();  // "Add/Update"
+    for (const auto& [find, replacement] : replacements) {
+        window->TeLabeledEdit1->setText(find);
+        window->TeLabeledEdit2->setText(replacement);
+        window->tefxButton1->click();  // "Add/Update"
+    }
     window->Saveasbranded1->trigger();
     window->Close2->trigger();
 }
@@ -69,13 +75,13 @@ void Brand(const QString& find, const QString& replacement) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: %s tool password ebook branded find replacement\n", argv[0]);
+    if (argc < 7 || (argc - 5) % 2 != 0) {
+        std::fprintf(stderr, "usage: %s tool password ebook branded find replacement [find replacement ...]\n", argv[0]);
         return 2;
     }
     const QString password = QString::fromUtf8(argv[2]);
-    const QString find = QString::fromUtf8(argv[5]);
-    const QString replacement = QString::fromUtf8(argv[6]);
+    Replacements replacements;
+    for (int i = 5; i + 1 < argc; i += 2) replacements.emplace_back(QString::fromUtf8(argv[i]), QString::fromUtf8(argv[i + 1]));
 
     ReportedMessages messages;
     SetMessageBoxes(&messages);
@@ -95,9 +101,9 @@ int main(int argc, char** argv) {
         dialog.show();
         dialog.TeEdit1->setText(password);
         dialog.tefxButton1->click();
-        QTimer::singleShot(0, [&] { Brand(find, replacement); });
+        QTimer::singleShot(0, [&] { Brand(replacements); });
     });
-    if (password.isEmpty()) QTimer::singleShot(0, [&] { Brand(find, replacement); });
+    if (password.isEmpty()) QTimer::singleShot(0, [&] { Brand(replacements); });
 
     const int code = OrvaneMain(argv[1]);
     SetPasswordDialogRunner({});
