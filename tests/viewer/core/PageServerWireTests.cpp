@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <set>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
@@ -176,6 +177,50 @@ TEST(PageServerWire, DestructionWaitsForRequestsInFlightAndIdleConnections) {
     for (auto& client : clients) client.join();
     close(idle);
     EXPECT_GT(served, 0);
+}
+
+// The window thread's operations (transactions, highlighting) run while connection threads
+// serve and log in; every answer is one a single moment of that state could give.
+TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
+    test::EbookSettings settings;
+    settings.Users = {"ann=secret"};
+    auto ebook = std::make_unique<test::Ebook>(
+        std::vector<std::pair<std::string, std::string>>{{"config.ini", test::SettingsText(settings)},
+                                                         {"index.htm", "<p>text</p>"}},
+        TManagerOptions{});
+    TEbookManager& manager = *ebook->Manager;
+    const std::string marked =
+        "<p><span style=\"background:yellow;mso-highlight:yellow\">TEXT</span></p>";
+    const std::set<std::string> pageAnswers = {"<p>text</p>", marked, std::string(TransactionNotInitiatedText)};
+    const std::set<std::string> missingAnswers = {std::string(PageNotFoundText),
+                                                  std::string(TransactionNotInitiatedText)};
+
+    std::atomic<int> unexpected{0};
+    std::atomic<int> running{4};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c)
+        clients.emplace_back([&, c] {
+            httplib::Client client = ClientOf(manager);
+            client.set_basic_auth("ann", "secret");
+            for (int i = 0; i < 40; ++i) {
+                const bool missing = (i + c) % 4 == 0;
+                auto result = client.Get(missing ? "/missing.htm" : "/index.htm");
+                if (!result || !(missing ? missingAnswers : pageAnswers).count(result->body)) ++unexpected;
+            }
+            --running;
+        });
+    for (int i = 0; running > 0; ++i) {
+        manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
+        if (i % 2 == 0)
+            manager.SetHighlight("TEXT", false);
+        else
+            manager.ClearHighlight();
+        if (i % 3 == 0) manager.History->CommitNext();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_TRUE(manager.Authorized);
 }
 
 }  // namespace
