@@ -17,6 +17,7 @@ constexpr std::size_t ArchiveSize = 100u << 20;
 constexpr int DistinctPages = 1000;
 constexpr std::string_view SearchText = "quillbind";
 constexpr bool CaseSensitive = false;
+constexpr std::size_t HotSetSize = 1u << 20;  // within the L2 cache of current processors
 
 // Distinct pages repeated under new names until the archive holds 100 MB of compressed data;
 // every entry has its own copy of the bytes.
@@ -110,25 +111,51 @@ void InflateAloneLimit(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * ebook.inflatedBytes);
 }
 
-// The counting alone, each page's bytes already inflated (and in cache, as after inflating).
+// The pages of a working set that stays in cache, as a page does right after it was inflated,
+// taken in turn until as many bytes as the archive's pages hold have been scanned.
+struct HotPages {
+    HotPages() {
+        const SearchEbook& ebook = Ebook();
+        std::size_t bytes = 0;
+        for (const std::string& page : ebook.pages) {
+            if (bytes + page.size() > HotSetSize) break;
+            pages.push_back(&page);
+            bytes += page.size();
+        }
+        for (std::size_t i = 0; total < ebook.inflatedBytes; ++i) {
+            order.push_back(i % pages.size());
+            total += static_cast<std::int64_t>(pages[order.back()]->size());
+        }
+    }
+    std::vector<const std::string*> pages;
+    std::vector<std::size_t> order;  // the page scanned at each turn
+    std::int64_t total = 0;          // bytes of one pass over order
+};
+
+const HotPages& Hot() {
+    static HotPages hot;
+    return hot;
+}
+
+// The counting alone, over pages already inflated.
 void CountAlone(benchmark::State& state) {
-    SearchEbook& ebook = Ebook();
+    const HotPages& hot = Hot();
     for (auto _ : state) {
         int found = 0;
-        for (std::size_t page : ebook.pageOfEntry)
-            found += CountOccurrences(std::string_view(ebook.pages[page]), SearchText, CaseSensitive);
+        for (std::size_t page : hot.order)
+            found += CountOccurrences(std::string_view(*hot.pages[page]), SearchText, CaseSensitive);
         benchmark::DoNotOptimize(found);
     }
-    state.SetBytesProcessed(state.iterations() * ebook.inflatedBytes);
+    state.SetBytesProcessed(state.iterations() * hot.total);
 }
 
 // One memchr pass per page for the search text's first byte: the speed of scanning the bytes.
 void MemchrScanLimit(benchmark::State& state) {
-    SearchEbook& ebook = Ebook();
+    const HotPages& hot = Hot();
     for (auto _ : state) {
         std::size_t hits = 0;
-        for (std::size_t page : ebook.pageOfEntry) {
-            const std::string& bytes = ebook.pages[page];
+        for (std::size_t page : hot.order) {
+            const std::string& bytes = *hot.pages[page];
             const char* p = bytes.data();
             const char* end = p + bytes.size();
             while ((p = static_cast<const char*>(std::memchr(p, SearchText[0], static_cast<std::size_t>(end - p))))) {
@@ -138,7 +165,7 @@ void MemchrScanLimit(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hits);
     }
-    state.SetBytesProcessed(state.iterations() * ebook.inflatedBytes);
+    state.SetBytesProcessed(state.iterations() * hot.total);
 }
 
 BENCHMARK(SearchWholeEbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -158,13 +185,14 @@ int main(int argc, char** argv) {
     std::printf("%d pages, archive %.1f MB, %.1f MB inflated, search text \"%s\", case ignored\n",
                 ebook.invoker.EntryCount() - 2, static_cast<double>(ebook.archive.size()) / 1e6, megabytes,
                 std::string(SearchText).c_str());
-    auto rate = [&](const char* run) {
+    auto rate = [&](const char* run, double runMegabytes) {
         const double seconds = collector.SecondsPerIteration(run);
-        return seconds > 0 ? megabytes / seconds : 0;
+        return seconds > 0 ? runMegabytes / seconds : 0;
     };
-    PrintComparison("whole-ebook search (inflate + count)", rate("SearchWholeEbook"), "MB/s", "inflate alone",
-                    rate("InflateAloneLimit"), true);
-    PrintComparison("CountOccurrences on inflated pages", rate("CountAlone"), "MB/s", "memchr scan",
-                    rate("MemchrScanLimit"), true);
+    const double hotMegabytes = static_cast<double>(Hot().total) / 1e6;
+    PrintComparison("whole-ebook search (inflate + count)", rate("SearchWholeEbook", megabytes), "MB/s", "inflate alone",
+                    rate("InflateAloneLimit", megabytes), true);
+    PrintComparison("CountOccurrences on pages in cache", rate("CountAlone", hotMegabytes), "MB/s", "memchr scan",
+                    rate("MemchrScanLimit", hotMegabytes), true);
     return 0;
 }
