@@ -1,22 +1,28 @@
 // Serving: a 100 KB page through the real loopback page server (an ebook manager with a pending
 // navigation), one request per connection as the browser sends them, with 1 and 8 clients at
-// once; against the time to inflate that entry alone.
+// once; against the time to inflate that entry alone. Beside it, what the parts cost: the request
+// handler called directly, and a request for an entry of a few bytes.
 
 #include "bench/BenchSupport.h"
 #include "viewer/core/EbookManager.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <httplib.h>
 #include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace quill::bench {
 namespace {
 
 constexpr std::size_t PageSize = 100 * 1024;
+constexpr std::string_view TinyPage = "<p>tiny</p>";
 constexpr auto RunFor = std::chrono::seconds(3);
 // Above the ports the tests use, so that a test run beside the benchmark is not disturbed.
 constexpr std::int32_t BenchFirstPort = 17055;
@@ -28,7 +34,8 @@ struct ServedEbook {
         page.resize(PageSize);
         archive = BuildArchive({{"config.ini", "[params]\r\nstart=page.htm\r\n"},
                                 {"folioview.dll", "library"},
-                                {"page.htm", page}},
+                                {"page.htm", page},
+                                {"tiny.htm", std::string(TinyPage)}},
                                BestLevelIndex);
         TManagerOptions options;
         options.FirstPort = BenchFirstPort;
@@ -46,15 +53,42 @@ ServedEbook& Ebook() {
     return ebook;
 }
 
-double Percentile(std::vector<double>& sorted, double p) {
-    if (sorted.empty()) return 0;
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1));
-    return sorted[index];
+// One GET on a connection of its own, read to the server's close, as a browser's request is.
+// The answer's body size; nothing when the request failed or the status was not 200.
+std::optional<std::size_t> Fetch(int port, const std::string& path, std::vector<char>& buffer) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n";
+    std::size_t received = 0;
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    while (ok) {
+        if (received == buffer.size()) buffer.resize(buffer.size() * 2);
+        const ssize_t n = recv(fd, buffer.data() + received, buffer.size() - received, 0);
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        received += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    const std::string_view answer(buffer.data(), received);
+    const std::size_t headerEnd = answer.find("\r\n\r\n");
+    if (!ok || answer.substr(0, 13) != "HTTP/1.1 200 " || headerEnd == std::string_view::npos) return std::nullopt;
+    return received - headerEnd - 4;
 }
 
-void ServeOverLoopback(benchmark::State& state) {
+double Percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+}
+
+// Clients at once request path for a few seconds; every answer must be 200 with size bytes.
+void Serve(benchmark::State& state, int clients, const std::string& path, std::size_t size) {
     ServedEbook& ebook = Ebook();
-    const auto clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
         std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
         std::atomic<int> failures{0};
@@ -63,14 +97,13 @@ void ServeOverLoopback(benchmark::State& state) {
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c)
             threads.emplace_back([&, c] {
-                httplib::Client client("127.0.0.1", ebook.manager->Port);
-                client.set_keep_alive(false);
+                std::vector<char> buffer(256 * 1024);
                 auto& mine = latencies[static_cast<std::size_t>(c)];
                 while (std::chrono::steady_clock::now() < deadline) {
                     const auto sent = std::chrono::steady_clock::now();
-                    auto result = client.Get("/page.htm");
+                    const std::optional<std::size_t> body = Fetch(ebook.manager->Port, path, buffer);
                     const auto answered = std::chrono::steady_clock::now();
-                    if (!result || result->status != 200 || result->body.size() != ebook.page.size()) ++failures;
+                    if (body != size) ++failures;
                     mine.push_back(std::chrono::duration<double, std::micro>(answered - sent).count());
                 }
             });
@@ -90,6 +123,24 @@ void ServeOverLoopback(benchmark::State& state) {
     }
 }
 
+void ServeOverLoopback(benchmark::State& state) {
+    Serve(state, static_cast<int>(state.range(0)), "/page.htm", PageSize);
+}
+
+// What a request costs besides its page.
+void ServeTinyPage(benchmark::State& state) { Serve(state, 1, "/tiny.htm", TinyPage.size()); }
+
+// The request handler alone, called in this thread: what it adds to inflating.
+void HandlerAlone(benchmark::State& state) {
+    ServedEbook& ebook = Ebook();
+    const TPageRequest request{"/page.htm", "127.0.0.1:" + ebook.manager->PortText, std::nullopt};
+    for (auto _ : state) {
+        TPageResponse response = ebook.manager->ServePage(request);
+        if (response.Body.size() != PageSize) state.SkipWithError("the page was not served");
+        benchmark::DoNotOptimize(response.Body.data());
+    }
+}
+
 void InflateEntryAlone(benchmark::State& state) {
     ServedEbook& ebook = Ebook();
     for (auto _ : state) {
@@ -101,6 +152,8 @@ void InflateEntryAlone(benchmark::State& state) {
 }
 
 BENCHMARK(ServeOverLoopback)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ServeTinyPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandlerAlone)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(InflateEntryAlone)->Unit(benchmark::kMicrosecond)->MinTime(1);
 
 }  // namespace
@@ -112,7 +165,10 @@ int main(int argc, char** argv) {
     if (!RunAll(&argc, argv, collector)) return 1;
     const double inflateUs = collector.SecondsPerIteration("InflateEntryAlone") * 1e6;
     const double cores = std::min(8.0, static_cast<double>(std::max(1u, std::thread::hardware_concurrency())));
-    std::printf("100 KB page, one request per connection; inflating it alone takes %.1f us\n", inflateUs);
+    std::printf("100 KB page, one request per connection; inflating it alone takes %.1f us, the handler %.1f us,"
+                " a request for %zu bytes %.1f us (p50)\n",
+                inflateUs, collector.SecondsPerIteration("HandlerAlone") * 1e6, TinyPage.size(),
+                collector.Counter("ServeTinyPage", "p50_us"));
     for (int clients : {1, 8}) {
         const std::string run = "ServeOverLoopback/" + std::to_string(clients);
         const std::string label = std::to_string(clients) + (clients == 1 ? " client" : " clients");
