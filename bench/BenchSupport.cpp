@@ -136,8 +136,14 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 void Collector::ReportRuns(const std::vector<Run>& runs) {
-    for (const Run& run : runs)
-        if (!run.error_occurred && run.run_type == Run::RT_Iteration) runs_.insert_or_assign(run.benchmark_name(), run);
+    // With repetitions the median stands for the run; without, the one run does.
+    for (const Run& run : runs) {
+        if (run.error_occurred) continue;
+        if (run.run_type == Run::RT_Iteration && !runs_.count(run.run_name.str()))
+            runs_.insert_or_assign(run.run_name.str(), run);
+        else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            runs_.insert_or_assign(run.run_name.str(), run);
+    }
     ConsoleReporter::ReportRuns(runs);
 }
 
