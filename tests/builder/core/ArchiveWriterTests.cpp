@@ -41,7 +41,7 @@ protected:
     test::TempDir dir;
 };
 
-// The archive behind Head, checked against the layout rule.
+// The archive behind Head, checked against the layout rule. It reads file's bytes: keep file.
 TRes_invoker OpenArchive(const std::string& file) {
     EXPECT_EQ(file.compare(0, Head.size(), Head), 0) << "head bytes changed";
     const char* archive = file.data() + Head.size();
@@ -56,6 +56,8 @@ TRes_invoker OpenArchive(const std::string& file) {
     EXPECT_EQ(next, length) << "the file does not end with the last entry";
     return invoker;
 }
+
+TRes_invoker OpenArchive(std::string&&) = delete;
 
 std::string Extract(const TRes_invoker& invoker, std::int32_t index) {
     MemoryStream out;
@@ -122,7 +124,8 @@ TEST_F(ArchiveWriterTest, NoPagesGiveTwoEntriesAndNoProgress) {
         writer.WriteEbookArchive(out, LibraryFolder(), [&](int) { reported = true; });
         EXPECT_EQ(out.Position(), out.Size());
     }
-    TRes_invoker archive = OpenArchive(test::ReadFile(Output()));
+    const std::string file = test::ReadFile(Output());
+    TRes_invoker archive = OpenArchive(file);
     EXPECT_EQ(archive.EntryCount(), 2);
     EXPECT_EQ(Extract(archive, 0), "");
     EXPECT_EQ(Extract(archive, 1), Library);
@@ -137,7 +140,8 @@ TEST_F(ArchiveWriterTest, LongNamesAreCutAt255BytesWithoutSplittingACharacter) {
     TResourceCollection_v2 writer(Root(), 3);
     writer.FileNames = {folders + fileName};
 
-    TRes_invoker archive = OpenArchive(WriteEbook(writer));
+    const std::string file = WriteEbook(writer);
+    TRes_invoker archive = OpenArchive(file);
     EXPECT_EQ(EntryName(archive.GetEntry(2)), folders + "\xC3\xA9");
     EXPECT_EQ(Extract(archive, 2), "deep page");
 }
@@ -152,7 +156,8 @@ TEST_F(ArchiveWriterTest, ToolArchiveHoldsOnlyItsSettings) {
         out.Write(Head);
         writer.WriteToolArchive(out);
     }
-    TRes_invoker archive = OpenArchive(test::ReadFile(Output()));
+    const std::string file = test::ReadFile(Output());
+    TRes_invoker archive = OpenArchive(file);
     ASSERT_EQ(archive.EntryCount(), 1);
     EXPECT_EQ(EntryName(archive.GetEntry(0)), "config.ini");
     EXPECT_EQ(Extract(archive, 0), "[brander]\r\npassword=secret\r\n\r\n");
