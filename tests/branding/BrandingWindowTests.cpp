@@ -227,7 +227,7 @@ protected:
         const std::string file = ReadFile(path);
         TRes_invoker invoker = ArchiveBehind(file, FakeHead().size());
         std::vector<std::string> pages;
-        for (std::int32_t i = 2; i < invoker.EntryCount(); ++i) pages.push_back(ExtractText(invoker, i));
+        for (std::int32_t i = 2; i < invoker.EntryCount(); ++i) pages.push_back(ExtractBytes(invoker, i));
         return pages;
     }
 

@@ -67,11 +67,11 @@ TEST_F(ProgramTest, ABuiltToolBrandsAnEbookMadeFromTheStub) {
     EXPECT_EQ(file.substr(0, stub.size()), stub);
     TRes_invoker archive = ArchiveBehind(file, stub.size());
     ASSERT_EQ(archive.EntryCount(), 5);
-    EXPECT_EQ(ExtractText(archive, 1), "viewer library bytes");
-    EXPECT_EQ(ExtractText(archive, 2),
+    EXPECT_EQ(ExtractBytes(archive, 1), "viewer library bytes");
+    EXPECT_EQ(ExtractBytes(archive, 2),
               "<html><title>Ann Author</title><a href=\"SITE\">https://example.org/</a></html>");
-    EXPECT_EQ(ExtractText(archive, 3), "PNG NAME");
-    EXPECT_EQ(ExtractText(archive, 4), "Made by Ann Author for https://example.org/.");
+    EXPECT_EQ(ExtractBytes(archive, 3), "PNG NAME");
+    EXPECT_EQ(ExtractBytes(archive, 4), "Made by Ann Author for https://example.org/.");
     EXPECT_EQ(std::filesystem::status(branded).permissions(), std::filesystem::status(ebook).permissions());
 }
 
