@@ -24,7 +24,7 @@ using ProgramTest = WindowTest;
 
 TEST_F(ProgramTest, TheBareToolSaysNoResourcesFound) {
     EXPECT_EQ(OrvaneMain(ToolProgram), 1);
-    EXPECT_EQ(messages.shown, (std::vector<std::string>{"Error: No Resources found"}));
+    EXPECT_EQ(messages.Lines(), (std::vector<std::string>{"Error: No Resources found"}));
     EXPECT_EQ(BrandingWindow, nullptr);
     EXPECT_FALSE(OwnResourcesFound);
 }
@@ -60,7 +60,7 @@ TEST_F(ProgramTest, ABuiltToolBrandsAnEbookMadeFromTheStub) {
         w->Close2->trigger();
     });
     EXPECT_EQ(OrvaneMain(tool), 0);
-    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    EXPECT_TRUE(messages.Lines().empty()) << messages.Lines().front();
 
     const std::string stub = ReadFile(StubProgram);
     const std::string file = ReadFile(branded);
