@@ -5,3 +5,8 @@ function(quill_warnings target)
     $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
     $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 endfunction()
+
+# Programs that travel inside every ebook or tool carry no symbols or debug information.
+function(quill_distributed target)
+  target_link_options(${target} PRIVATE -s)
+endfunction()

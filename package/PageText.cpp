@@ -6,68 +6,107 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quill {
 
 namespace {
 
-// Walks the page once and reports copied runs and matches to the sink.
-class OutsideTagScan {
+using ByteSet = std::array<char, 3>;  // up to three bytes, repeated to fill
+
+bool InSet(char c, const ByteSet& set) { return c == set[0] || c == set[1] || c == set[2]; }
+
+#if defined(__SSE2__)
+// Tests sixteen bytes at a time against the set.
+class BlockMatcher {
 public:
-    OutsideTagScan(std::string_view search, bool caseSensitive)
-        : search_(search), caseSensitive_(caseSensitive) {
-        stops_.fill(false);
-        stops_[static_cast<unsigned char>('<')] = true;
-        if (!search_.empty()) {
-            auto first = static_cast<unsigned char>(search_.front());
-            stops_[first] = true;
-            if (!caseSensitive_) {
-                stops_[static_cast<unsigned char>(UpperAscii(static_cast<char>(first)))] = true;
-                if (first >= 'A' && first <= 'Z') stops_[first + ('a' - 'A')] = true;
-            }
-        }
+    explicit BlockMatcher(const ByteSet& set)
+        : a_(_mm_set1_epi8(set[0])), b_(_mm_set1_epi8(set[1])), c_(_mm_set1_epi8(set[2])) {}
+
+    // The bit of every byte of the 16 at data that is in the set.
+    unsigned Mask(const char* data) const {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, a_), _mm_cmpeq_epi8(block, b_)),
+                                          _mm_cmpeq_epi8(block, c_));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
     }
 
-    // copy(begin, length) for bytes kept, match() for each match.
+private:
+    __m128i a_, b_, c_;
+};
+#endif
+
+// The first position in [begin, end) whose byte is in the set; end when there is none.
+std::size_t FindFirst(const char* data, std::size_t begin, std::size_t end, const ByteSet& set) {
+#if defined(__SSE2__)
+    const BlockMatcher matcher(set);
+    for (; begin + 16 <= end; begin += 16)
+        if (const unsigned mask = matcher.Mask(data + begin)) return begin + static_cast<std::size_t>(__builtin_ctz(mask));
+#endif
+    for (; begin < end; ++begin)
+        if (InSet(data[begin], set)) return begin;
+    return end;
+}
+
+// The last position in [begin, end) whose byte is in the set; end when there is none.
+std::size_t FindLast(const char* data, std::size_t begin, std::size_t end, const ByteSet& set) {
+    std::size_t p = end;
+#if defined(__SSE2__)
+    const BlockMatcher matcher(set);
+    for (; p >= begin + 16; p -= 16)
+        if (const unsigned mask = matcher.Mask(data + p - 16))
+            return p - 16 + static_cast<std::size_t>(31 - __builtin_clz(mask));
+#endif
+    while (p > begin)
+        if (InSet(data[--p], set)) return p;
+    return end;
+}
+
+constexpr ByteSet TagBrackets = {'<', '>', '>'};
+
+// Walks the page once and reports copied runs and matches to the sink.
+//
+// Only a byte equal to the search's first byte (in either letter case when case does not
+// count) can start a match. The scan jumps from one such candidate to the next; the flag at a
+// candidate is set by the last "<" or ">" up to and including it, or, when there is none since
+// the last place the scan stood, stays as it was there. Behind a match the flag is clear.
+class OutsideTagScan {
+public:
+    OutsideTagScan(std::string_view search, bool caseSensitive) : search_(search), caseSensitive_(caseSensitive) {
+        const char first = search_.front();  // the search is never empty here
+        const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first + ('a' - 'A')) : first;
+        firstBytes_ = caseSensitive ? ByteSet{first, first, first} : ByteSet{first, UpperAscii(first), lower};
+    }
+
+    // copy(begin, length) for bytes kept, match() for each match. The search is not empty.
     template <class Copy, class Match>
     void Run(std::string_view page, Copy&& copy, Match&& match) const {
         const char* data = page.data();
         const std::size_t n = page.size();
-        std::size_t p = 0;
+        std::size_t p = 0;  // the scan stands here; inTag is the flag before this byte
         bool inTag = false;
         while (p < n) {
-            if (inTag) {
-                const void* close = std::memchr(data + p, '>', n - p);
-                std::size_t end = close ? static_cast<std::size_t>(static_cast<const char*>(close) - data) : n;
-                copy(p, end - p);
-                p = end;
-                inTag = false;  // stands on ">", which is outside text
-                continue;
-            }
-            // Outside a tag: skip ahead to the next byte that can open a tag or start a match.
-            std::size_t run = p;
-            while (run < n && !stops_[static_cast<unsigned char>(data[run])]) ++run;
-            if (run > p) {
-                copy(p, run - p);
-                p = run;
-                if (p >= n) break;
-            }
-            if (data[p] == '<') {
-                inTag = true;
-                copy(p, 1);
-                ++p;
-            } else if (MatchesAt(page, p)) {
+            const std::size_t candidate = FindFirst(data, p, n, firstBytes_);
+            if (candidate == n) break;
+            const std::size_t bracket = FindLast(data, p, candidate + 1, TagBrackets);
+            if (bracket != candidate + 1) inTag = data[bracket] == '<';
+            if (!inTag && MatchesAt(page, candidate)) {
+                copy(p, candidate - p);
                 match();
-                p += search_.size();
+                p = candidate + search_.size();
             } else {
-                copy(p, 1);
-                ++p;
+                copy(p, candidate + 1 - p);
+                p = candidate + 1;
             }
         }
+        if (p < n) copy(p, n - p);
     }
 
 private:
     bool MatchesAt(std::string_view page, std::size_t p) const {
-        if (search_.empty() || page.size() - p < search_.size()) return false;
+        if (page.size() - p < search_.size()) return false;
         if (caseSensitive_) return std::memcmp(page.data() + p, search_.data(), search_.size()) == 0;
         for (std::size_t i = 0; i < search_.size(); ++i)
             if (UpperAscii(page[p + i]) != UpperAscii(search_[i])) return false;
@@ -76,7 +115,7 @@ private:
 
     std::string_view search_;
     bool caseSensitive_;
-    std::array<bool, 256> stops_{};
+    ByteSet firstBytes_{};  // the bytes a match can begin with
 };
 
 }  // namespace

@@ -4,17 +4,6 @@
 
 namespace quill {
 
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::string EncodeHex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
@@ -31,7 +20,7 @@ std::string DecodeHex(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+        int high = HexDigitValue(text[i]), low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) break;
         bytes.push_back(static_cast<char>(high * 16 + low));
     }

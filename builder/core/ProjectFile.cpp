@@ -2,6 +2,7 @@
 
 #include "builder/core/OutputFile.h"
 #include "builder/core/PagePaths.h"
+#include "builder/core/SettingsWriter.h"
 #include "package/AnsiText.h"
 #include "package/Streams.h"
 
@@ -65,17 +66,7 @@ MemIniFile ProjectIni(const TBuilderState& state) {
     ini.WriteInteger("params", "Totalsize", static_cast<std::int32_t>(state.ListedSize));
     ini.WriteTextList("params", "users", state.Users);
     ini.WriteTextList("params", "bookmarks", state.Bookmarks);
-    ini.WriteBytes("params", "about", state.About);
-    ini.WriteString("params", "title", state.Title);
-    ini.WriteString("params", "BrandID", state.BrandID);
-    ini.WriteString("params", "Resolution", ResolutionText(state));
-    ini.WriteBool("params", "Context", state.Context);
-    ini.WriteBool("params", "Resizable", state.Resizable);
-    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
-        ini.WriteString("toolbar", ToolbarCaptionKeys[slot], state.Toolbar[slot].Caption);
-    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
-        if (state.Toolbar[slot].Enabled) ini.WriteBytes("toolbar", ToolbarGlyphKeys[slot], state.Toolbar[slot].Glyph);
-    ini.WriteBytes("icon", "bitmap", state.Icon);
+    WriteWindowKeys(state, ini);
     ini.WriteBool("brander", "light", state.Light);
     ini.WriteTextList("brander", "numbers", state.Numbers);
     ini.WriteTextList("brander", "tags", state.Tags);

@@ -5,6 +5,20 @@
 
 namespace quill {
 
+void WriteWindowKeys(const TBuilderState& state, MemIniFile& ini) {
+    ini.WriteBytes("params", "about", state.About);
+    ini.WriteString("params", "title", state.Title);
+    ini.WriteString("params", "BrandID", state.BrandID);
+    ini.WriteString("params", "Resolution", ResolutionText(state));
+    ini.WriteBool("params", "Context", state.Context);
+    ini.WriteBool("params", "Resizable", state.Resizable);
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
+        ini.WriteString("toolbar", ToolbarCaptionKeys[slot], state.Toolbar[slot].Caption);
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
+        if (state.Toolbar[slot].Enabled) ini.WriteBytes("toolbar", ToolbarGlyphKeys[slot], state.Toolbar[slot].Glyph);
+    ini.WriteBytes("icon", "bitmap", state.Icon);
+}
+
 void WriteEbookSettings(const TBuilderState& state, MemIniFile& ini) {
     ini.WriteString("params", "start", state.StartPage);
     // Written as keys: a later item whose name equals an earlier one (letter case ignored)
@@ -17,17 +31,7 @@ void WriteEbookSettings(const TBuilderState& state, MemIniFile& ini) {
         TParamRec bookmark = SplitArrowParam(item);
         ini.WriteString("bookmarks", bookmark.Name, bookmark.Value);
     }
-    ini.WriteBytes("params", "about", state.About);
-    ini.WriteString("params", "title", state.Title);
-    ini.WriteString("params", "BrandID", state.BrandID);
-    ini.WriteString("params", "Resolution", ResolutionText(state));
-    ini.WriteBool("params", "Context", state.Context);
-    ini.WriteBool("params", "Resizable", state.Resizable);
-    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
-        ini.WriteString("toolbar", ToolbarCaptionKeys[slot], state.Toolbar[slot].Caption);
-    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
-        if (state.Toolbar[slot].Enabled) ini.WriteBytes("toolbar", ToolbarGlyphKeys[slot], state.Toolbar[slot].Glyph);
-    ini.WriteBytes("icon", "bitmap", state.Icon);
+    WriteWindowKeys(state, ini);
     ini.WriteString("compress", "level", state.LevelCaption);
 }
 

@@ -9,6 +9,11 @@
 
 namespace quill {
 
+// The keys an ebook's settings and a project file share, in their order: params about, title,
+// BrandID, Resolution, Context, Resizable; the toolbar captions, then the glyphs of the shown
+// buttons; icon bitmap.
+void WriteWindowKeys(const TBuilderState& state, MemIniFile& ini);
+
 // Writes the ebook keys into ini, which the caller passes empty.
 void WriteEbookSettings(const TBuilderState& state, MemIniFile& ini);
 

@@ -31,26 +31,9 @@ private:
 
 }  // namespace
 
-MessageAnswer RecordingMessageBoxes::Show(QWidget*, const QString& text, const QString& title, MessageIcon,
-                                          MessageButtons) {
-    shown.push_back(ToAnsi(title) + ": " + ToAnsi(text));
-    return MessageAnswer::Ok;
-}
-
-std::optional<QString> ScriptedFileDialogs::Run(QWidget*, const FileDialogRequest& request) {
-    requests.push_back(request);
-    if (answers.empty()) return std::nullopt;
-    const QString answer = answers.front();
-    answers.pop_front();
-    if (answer.isNull()) return std::nullopt;
-    return answer;
-}
-
 std::string AppTitle() { return ToAnsi(QApplication::applicationName()); }
 
 WindowTest::WindowTest() {
-    SetMessageBoxes(&messages);
-    SetFileDialogs(&dialogs);
     InstallFinderHooks();
 }
 
@@ -59,8 +42,6 @@ WindowTest::~WindowTest() {
     MappingCollection.Clear();
     SetPasswordDialogRunner({});
     SetFinderHooks({});
-    SetFileDialogs(nullptr);
-    SetMessageBoxes(nullptr);
 }
 
 TForm1& WindowTest::OpenWindow(const ToolOptions& options) {

@@ -6,6 +6,7 @@
 #include "branding/app/BrandingWindow.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
+#include "support/ScriptedSeams.h"
 
 #include <QString>
 #include <deque>
@@ -17,21 +18,6 @@
 namespace quill::test {
 
 // Records every message box as "title: text" and answers OK.
-class RecordingMessageBoxes final : public MessageBoxSeam {
-public:
-    MessageAnswer Show(QWidget*, const QString& text, const QString& title, MessageIcon, MessageButtons) override;
-    std::vector<std::string> shown;
-};
-
-// Answers the dialogs from a queue (a null text or nothing left: cancelled) and records each
-// request.
-class ScriptedFileDialogs final : public FileDialogSeam {
-public:
-    std::optional<QString> Run(QWidget*, const FileDialogRequest& request) override;
-    std::deque<QString> answers;
-    std::vector<FileDialogRequest> requests;
-};
-
 // The message title of the window's own messages (the application's name).
 std::string AppTitle();
 
@@ -51,7 +37,7 @@ protected:
     std::vector<std::string> Items() const;
 
     TempDir dir;
-    RecordingMessageBoxes messages;
+    ScriptedMessageBoxes messages;
     ScriptedFileDialogs dialogs;
     std::unique_ptr<TForm1> window;
 };

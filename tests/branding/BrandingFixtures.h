@@ -71,15 +71,4 @@ inline void WriteEbookFile(const std::string& path, const std::string& head, con
     writer.WriteEbookArchive(out, stage.string(), {});
 }
 
-// The archive behind head in a written file.
-inline TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize) {
-    return TRes_invoker::OpenChecked(file.data() + headSize, file.size() - headSize);
-}
-
-inline std::string ExtractText(const TRes_invoker& invoker, std::int32_t index) {
-    MemoryStream out;
-    invoker.ExtractEntry(index, out);
-    return out.Bytes();
-}
-
 }  // namespace quill::test

@@ -161,9 +161,9 @@ TEST_F(WindowTest, OpeningAcceptsOnlyWellFormedNativeEbooks) {
     };
     std::string previous;
     for (const auto& c : cases) {
-        messages.shown.clear();
+        messages.Clear();
         Open(c.path);
-        EXPECT_EQ(messages.shown, c.shown) << c.what;
+        EXPECT_EQ(messages.Lines(), c.shown) << c.what;
         EXPECT_EQ(window->Saveasbranded1->isEnabled(), c.accepted) << c.what;
         if (c.accepted) {
             EXPECT_EQ(Text(window->TeLabel2), "Res. Count=2") << c.what;
@@ -188,7 +188,7 @@ TEST_F(WindowTest, AnEmptyFileEndsTheTool) {
     OpenWindow();
     WriteFile(dir / "empty.exe", "");
     Open(dir / "empty.exe");
-    EXPECT_EQ(messages.shown, (std::vector<std::string>{"Error: Resourse pointer equals nil"}));
+    EXPECT_EQ(messages.Lines(), (std::vector<std::string>{"Error: Resourse pointer equals nil"}));
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -227,7 +227,7 @@ protected:
         const std::string file = ReadFile(path);
         TRes_invoker invoker = ArchiveBehind(file, FakeHead().size());
         std::vector<std::string> pages;
-        for (std::int32_t i = 2; i < invoker.EntryCount(); ++i) pages.push_back(ExtractText(invoker, i));
+        for (std::int32_t i = 2; i < invoker.EntryCount(); ++i) pages.push_back(ExtractBytes(invoker, i));
         return pages;
     }
 
@@ -249,7 +249,7 @@ TEST_F(SaveTest, WritesABrandedCopyOverAnExistingFile) {
     WriteFile(target, "an older file");
     Save(target);
 
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.Lines().empty());
     EXPECT_EQ(dialogs.requests.back().kind, FileDialogRequest::Kind::Save);
     EXPECT_EQ(ToAnsi(dialogs.requests.back().filter), "Exe module|*.exe");
     EXPECT_FALSE(dialogs.requests.back().confirmOverwrite);
@@ -286,9 +286,9 @@ TEST_F(SaveTest, TheOpenedFileUnderAnyNameIsRefused) {
     std::filesystem::create_directory(dir.Path() / "sub");
     std::filesystem::create_symlink(source, dir.Path() / "link.exe");
     for (const std::string& name : {source, dir / "./book.exe", dir / "sub/../book.exe", dir / "link.exe"}) {
-        messages.shown.clear();
+        messages.Clear();
         Save(name);
-        EXPECT_EQ(messages.shown, (std::vector<std::string>{AppTitle() + ": You can not brand in the same file"}))
+        EXPECT_EQ(messages.Lines(), (std::vector<std::string>{AppTitle() + ": You can not brand in the same file"}))
             << name;
     }
     EXPECT_EQ(ReadFile(source), original);
@@ -314,8 +314,8 @@ TEST_F(SaveTest, AFailedSaveKeepsThePreviousFileAndEnablesTheMenu) {
     const auto before = FolderNames();
     Save(target);
 
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].rfind("Error: ", 0), 0u) << messages.shown[0];
+    ASSERT_EQ(messages.Lines().size(), 1u);
+    EXPECT_EQ(messages.Lines()[0].rfind("Error: ", 0), 0u) << messages.Lines()[0];
     EXPECT_EQ(ReadFile(target), "an older file");
     EXPECT_EQ(FolderNames(), before) << "no half-written file is left";
     EXPECT_TRUE(window->Orvane2->menuAction()->isEnabled());

@@ -108,7 +108,7 @@ TEST_F(RebrandTest, BinaryExtensionsAreCopiedAndOtherPagesRebranded) {
         const TResEntry a = after.GetEntry(i);
         const std::string name = EntryName(a);
         EXPECT_EQ(name, EntryName(b));
-        const std::string text = test::ExtractText(after, i);
+        const std::string text = test::ExtractBytes(after, i);
         if (i < 2 + static_cast<int>(copied.size())) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.Archive) + a.Offset, a.Size),
                       std::string(reinterpret_cast<const char*>(before.Archive) + b.Offset, b.Size))
@@ -140,7 +140,7 @@ TEST_F(RebrandTest, PercentagesAndTheEbooksLevel) {
         TRes_invoker after = TRes_invoker::OpenChecked(result.data(), result.size());
         for (std::int32_t i : {2, 4}) {
             EXPECT_EQ(after.Archive[after.GetEntry(i).Offset + 1], levelFlags[level]) << int(level);
-            EXPECT_EQ(test::ExtractText(after, i), page);
+            EXPECT_EQ(test::ExtractBytes(after, i), page);
         }
         // Level 0 stores the page: the stream is longer than the page.
         if (level == 0) {
@@ -150,7 +150,7 @@ TEST_F(RebrandTest, PercentagesAndTheEbooksLevel) {
 
     // A callback that writes nothing leaves an empty page.
     const std::string emptied = Rebrand(source, [](MemoryStream&, MemoryStream&, int) {});
-    EXPECT_EQ(test::ExtractText(TRes_invoker::OpenChecked(emptied.data(), emptied.size()), 2), "");
+    EXPECT_EQ(test::ExtractBytes(TRes_invoker::OpenChecked(emptied.data(), emptied.size()), 2), "");
 }
 
 TEST_F(RebrandTest, RefusesArchivesOutsideTheirBytesAndRaisesOnADamagedPage) {
@@ -208,8 +208,8 @@ TEST_F(BrandedCopyTest, WritesHeadArchiveAndSizeOfCodeWithTheSourcesMode) {
     test::PutInt32(expectedHead, 64 + 28, SizeOfCodeFor(file.size()));
     EXPECT_EQ(file.substr(0, head.size()), expectedHead);
     TRes_invoker branded = test::ArchiveBehind(file, head.size());
-    EXPECT_EQ(test::ExtractText(branded, 2), "<b>Ann</b> at SITE");
-    EXPECT_EQ(test::ExtractText(branded, 1), "viewer library bytes");
+    EXPECT_EQ(test::ExtractBytes(branded, 2), "<b>Ann</b> at SITE");
+    EXPECT_EQ(test::ExtractBytes(branded, 1), "viewer library bytes");
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0750));
     EXPECT_EQ(test::ReadFile(source), original);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"book.exe", "book.exe.pages", "branded.exe"}));

@@ -92,7 +92,7 @@ TEST_F(PasswordTest, AskedUntilRightOrCancelled) {
         w.FormActivate();
         EXPECT_EQ(shown, c.attempts.size()) << c.what;
         EXPECT_EQ(w.isVisible(), c.windowStays) << c.what;
-        EXPECT_TRUE(messages.shown.empty()) << c.what;
+        EXPECT_TRUE(messages.Lines().empty()) << c.what;
         window.reset();
         MappingCollection.Clear();
     }

@@ -24,7 +24,7 @@ using ProgramTest = WindowTest;
 
 TEST_F(ProgramTest, TheBareToolSaysNoResourcesFound) {
     EXPECT_EQ(OrvaneMain(ToolProgram), 1);
-    EXPECT_EQ(messages.shown, (std::vector<std::string>{"Error: No Resources found"}));
+    EXPECT_EQ(messages.Lines(), (std::vector<std::string>{"Error: No Resources found"}));
     EXPECT_EQ(BrandingWindow, nullptr);
     EXPECT_FALSE(OwnResourcesFound);
 }
@@ -60,18 +60,18 @@ TEST_F(ProgramTest, ABuiltToolBrandsAnEbookMadeFromTheStub) {
         w->Close2->trigger();
     });
     EXPECT_EQ(OrvaneMain(tool), 0);
-    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    EXPECT_TRUE(messages.Lines().empty()) << messages.Lines().front();
 
     const std::string stub = ReadFile(StubProgram);
     const std::string file = ReadFile(branded);
     EXPECT_EQ(file.substr(0, stub.size()), stub);
     TRes_invoker archive = ArchiveBehind(file, stub.size());
     ASSERT_EQ(archive.EntryCount(), 5);
-    EXPECT_EQ(ExtractText(archive, 1), "viewer library bytes");
-    EXPECT_EQ(ExtractText(archive, 2),
+    EXPECT_EQ(ExtractBytes(archive, 1), "viewer library bytes");
+    EXPECT_EQ(ExtractBytes(archive, 2),
               "<html><title>Ann Author</title><a href=\"SITE\">https://example.org/</a></html>");
-    EXPECT_EQ(ExtractText(archive, 3), "PNG NAME");
-    EXPECT_EQ(ExtractText(archive, 4), "Made by Ann Author for https://example.org/.");
+    EXPECT_EQ(ExtractBytes(archive, 3), "PNG NAME");
+    EXPECT_EQ(ExtractBytes(archive, 4), "Made by Ann Author for https://example.org/.");
     EXPECT_EQ(std::filesystem::status(branded).permissions(), std::filesystem::status(ebook).permissions());
 }
 

@@ -11,6 +11,7 @@ using namespace quill;
 using quill::test::BuildArchive;
 using quill::test::BuildRawArchive;
 using quill::test::Deflate;
+using quill::test::ExtractBytes;
 
 namespace {
 
@@ -18,12 +19,6 @@ std::string Compress(const std::string& bytes, std::uint8_t level) {
     MemoryStream source(bytes), dest;
     CompressStream(source, dest, level);
     return dest.Bytes();
-}
-
-std::string Extract(const TRes_invoker& invoker, int index) {
-    MemoryStream out;
-    invoker.ExtractEntry(index, out);
-    return out.Bytes();
 }
 
 std::string Inflate(const std::string& stream) {
@@ -85,8 +80,8 @@ TEST(TResInvoker, ListsAndExtractsEntriesInDirectoryOrder) {
     TRes_invoker invoker(archive.data());
     ASSERT_EQ(invoker.EntryCount(), 4);
     EXPECT_EQ(EntryName(invoker.GetEntry(3)), "images\\logo.gif");
-    EXPECT_EQ(Extract(invoker, 2), "<html>home</html>");
-    EXPECT_EQ(Extract(invoker, 3), "GIF89a");
+    EXPECT_EQ(ExtractBytes(invoker, 2), "<html>home</html>");
+    EXPECT_EQ(ExtractBytes(invoker, 3), "GIF89a");
 }
 
 TEST(TResInvoker, ExtractionAppendsAtTheStreamsPosition) {
@@ -103,7 +98,7 @@ TEST(TResInvoker, ReadsAnArchiveAtAnOddAddress) {
     std::string shifted = "x" + archive;
     TRes_invoker invoker(shifted.data() + 1);
     EXPECT_EQ(invoker.EntryCount(), 1);
-    EXPECT_EQ(Extract(invoker, 0), "odd");
+    EXPECT_EQ(ExtractBytes(invoker, 0), "odd");
 }
 
 TEST(TResInvoker, SettingsTextJoinsEveryExactConfigEntry) {

@@ -75,3 +75,18 @@ TEST(PageText, LongPageMatchesAcrossRuns) {
     EXPECT_EQ(CountOccurrences(std::string_view(page), "name", false), 2000);
     EXPECT_EQ(Replace(page, "Name", "ACME", true), expected);
 }
+
+TEST(PageText, TagsAndMatchesAtEveryOffsetOfLongRuns) {
+    // The scan takes whole blocks of bytes at a time: move every tag and match through them.
+    for (std::size_t shift = 0; shift < 40; ++shift) {
+        const std::string pad(shift, 'x');
+        const std::string page =
+            pad + "<a title=\"" + pad + "key\">key" + pad + "</a>" + pad + " KEY<unclosed " + pad + "key";
+        const std::string expected =
+            pad + "<a title=\"" + pad + "key\">#" + pad + "</a>" + pad + " #<unclosed " + pad + "key";
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(CountOccurrences(std::string_view(page), "key", false), 2);
+        EXPECT_EQ(Replace(page, "key", "#", false), expected);
+        EXPECT_EQ(CountOccurrences(std::string_view(page), "key", true), 1);
+    }
+}

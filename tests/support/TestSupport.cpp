@@ -82,6 +82,16 @@ std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>&
     return BuildRawArchive(entries);
 }
 
+TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize) {
+    return TRes_invoker::OpenChecked(file.data() + headSize, file.size() - headSize);
+}
+
+std::string ExtractBytes(const TRes_invoker& archive, std::int32_t index) {
+    MemoryStream out;
+    archive.ExtractEntry(index, out);
+    return out.Bytes();
+}
+
 std::size_t CountOccurrencesOf(const std::string& haystack, const std::string& needle) {
     std::size_t count = 0;
     for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size()))

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the tests: temporary folders, small files, hand-made archives.
 
+#include "package/ResInvoker.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -39,6 +41,14 @@ struct TestEntry {
 std::string BuildRawArchive(const std::vector<TestEntry>& entries);
 // The same with every entry's content deflated at zlib level 9.
 std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>& files);
+
+// The archive behind a head of headSize bytes in a written file, checked to lie inside it.
+// The file's bytes must outlive the reader.
+TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize);
+TRes_invoker ArchiveBehind(std::string&&, std::size_t) = delete;
+
+// One entry of an archive, inflated.
+std::string ExtractBytes(const TRes_invoker& archive, std::int32_t index);
 
 // How many times needle occurs in haystack (non-overlapping).
 std::size_t CountOccurrencesOf(const std::string& haystack, const std::string& needle);

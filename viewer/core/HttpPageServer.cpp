@@ -28,6 +28,17 @@ void LoopbackSocketOptions(socket_t sock) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+// cpp-httplib listens with a backlog of 5 connections. A page with many pictures, or several
+// windows at once, opens more than that before the server accepts them; the kernel then drops
+// the further connection requests and the browser waits a second before it tries again. The
+// listening socket is a protected member, so a subclass can give it a longer queue.
+class LoopbackServer : public httplib::Server {
+public:
+    bool BindWithQueue(const std::string& host, int port) {
+        return bind_to_port(host, port) && ::listen(svr_sock_, SOMAXCONN) == 0;
+    }
+};
+
 }  // namespace
 
 struct THttpPageServer::Impl {
@@ -52,7 +63,7 @@ struct THttpPageServer::Impl {
     }
 
     Handler handler;
-    httplib::Server server;
+    LoopbackServer server;
     std::thread listener;
     std::mutex stopLock;
     std::mutex stateLock;
@@ -80,7 +91,7 @@ THttpPageServer::THttpPageServer(Handler handler) : impl_(std::make_unique<Impl>
 
 THttpPageServer::~THttpPageServer() { Stop(); }
 
-bool THttpPageServer::Bind(std::int32_t port) { return impl_->server.bind_to_port(LoopbackAddress, port); }
+bool THttpPageServer::Bind(std::int32_t port) { return impl_->server.BindWithQueue(LoopbackAddress, port); }
 
 void THttpPageServer::Start() {
     impl_->listener = std::thread([impl = impl_.get()] {

@@ -10,13 +10,6 @@ namespace quill {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 constexpr std::array<std::pair<std::string_view, std::string_view>, 27> ContentTypes = {{
     {".HTM", "text/html"},
     {".HTML", "text/html"},
@@ -58,8 +51,8 @@ std::string DecodeRequestPath(std::string_view target) {
             path += target[i];
             continue;
         }
-        const int high = i + 1 < target.size() ? HexDigit(target[i + 1]) : -1;
-        const int low = i + 2 < target.size() ? HexDigit(target[i + 2]) : -1;
+        const int high = i + 1 < target.size() ? HexDigitValue(target[i + 1]) : -1;
+        const int low = i + 2 < target.size() ? HexDigitValue(target[i + 2]) : -1;
         if (high < 0 || low < 0) continue;  // a malformed escape: the "%" goes
         const char byte = static_cast<char>(high * 16 + low);
         if (byte != '\0') path += byte;

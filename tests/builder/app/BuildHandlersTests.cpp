@@ -121,8 +121,8 @@ TEST_F(BuildHandlers, EbookIsBuiltWithTheWindowBusyMeanwhile) {
     ASSERT_EQ(archive.EntryCount(), 4);
     EXPECT_EQ(EntryName(archive.GetEntry(1)), "folioview.dll");
     EXPECT_EQ(EntryName(archive.GetEntry(3)), "img\\logo.gif");
-    EXPECT_EQ(test::Extract(archive, 2), "<html>start</html>");
-    EXPECT_EQ(MemIniFile::Parse(test::Extract(archive, 0)).ReadString("params", "title", ""), "Window Title");
+    EXPECT_EQ(test::ExtractBytes(archive, 2), "<html>start</html>");
+    EXPECT_EQ(MemIniFile::Parse(test::ExtractBytes(archive, 0)).ReadString("params", "title", ""), "Window Title");
 
     // The next build starts from the name last confirmed and asks before replacing.
     dialogs.requests.clear();
@@ -229,7 +229,7 @@ TEST_F(BuildHandlers, ToolHoldsOnlyItsSettingsAtBestCompression) {
     ASSERT_EQ(archive.EntryCount(), 1);
     EXPECT_EQ(EntryName(archive.GetEntry(0)), "config.ini");
     EXPECT_EQ(archive.Archive[archive.GetEntry(0).Offset + 1], 0xDA) << "zlib level 9";
-    const MemIniFile settings = MemIniFile::Parse(test::Extract(archive, 0));
+    const MemIniFile settings = MemIniFile::Parse(test::ExtractBytes(archive, 0));
     EXPECT_EQ(settings.ReadTextList("brander", "numbers"), (std::vector<std::string>{"0123456789ABCDEF", "FEDCBA9876543210"}));
     EXPECT_EQ(settings.ReadTextList("brander", "tags"), std::vector<std::string>{"Acme"});
 

@@ -54,15 +54,4 @@ protected:
     std::string tool;
 };
 
-// The archive behind a head of headSize bytes, checked to lie inside the file.
-inline TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize) {
-    return TRes_invoker::OpenChecked(file.data() + headSize, file.size() - headSize);
-}
-
-inline std::string Extract(const TRes_invoker& archive, std::int32_t index) {
-    MemoryStream out;
-    archive.ExtractEntry(index, out);
-    return out.Bytes();
-}
-
 }  // namespace quill::test

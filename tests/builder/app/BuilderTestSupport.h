@@ -7,6 +7,7 @@
 #include "builder/app/ProgramWindows.h"
 #include "builder/core/BrandNumbers.h"
 #include "platform/MessageBoxes.h"
+#include "support/ScriptedSeams.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -26,36 +27,10 @@ public:
     std::vector<QUrl> opened;
 };
 
-// Records every message box and answers it: a question with the next scripted answer (Yes
-// when none is left), anything else with OK.
-class RecordingMessages final : public MessageBoxSeam {
-public:
-    struct Shown {
-        QString text;
-        QString title;
-        MessageIcon icon;
-        MessageButtons buttons;
-    };
-    MessageAnswer Show(QWidget*, const QString& text, const QString& title, MessageIcon icon,
-                       MessageButtons buttons) override {
-        shown << text;
-        boxes.push_back({text, title, icon, buttons});
-        if (buttons != MessageButtons::YesNo) return MessageAnswer::Ok;
-        if (answers.empty()) return MessageAnswer::Yes;
-        const MessageAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    QStringList shown;
-    std::vector<Shown> boxes;
-    std::deque<MessageAnswer> answers;
-};
-
 class BuilderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDesktop(&desktop);
-        SetMessageBoxes(&messages);
         SetVolumeSerialSource([] { return std::optional<std::uint32_t>(0x1234u); });
         form = std::make_unique<TBuilderForm>();
         BuilderForm = form.get();
@@ -69,12 +44,11 @@ protected:
         BuilderForm = nullptr;
         form.reset();
         SetVolumeSerialSource(nullptr);
-        SetMessageBoxes(nullptr);
         SetDesktop(nullptr);
     }
 
     RecordingDesktop desktop;
-    RecordingMessages messages;
+    ScriptedMessageBoxes messages;
     std::unique_ptr<TBuilderForm> form;
     std::unique_ptr<TForm1> about;
 };

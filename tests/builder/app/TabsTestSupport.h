@@ -18,20 +18,6 @@
 
 namespace quill::test {
 
-// Answers each dialog with the next path (none left: cancelled) and records the requests.
-class ScriptedFileDialogs final : public FileDialogSeam {
-public:
-    std::optional<QString> Run(QWidget*, const FileDialogRequest& request) override {
-        requests.push_back(request);
-        if (answers.empty()) return std::nullopt;
-        const QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<QString> answers;
-    std::vector<FileDialogRequest> requests;
-};
-
 // A picture of one colour as the file bytes of a format ("BMP", "PNG", "ICO").
 inline std::string PictureFile(const char* format, int size, QRgb colour) {
     QImage image(size, size, QImage::Format_RGB32);
@@ -54,10 +40,8 @@ class TabsFixture : public BuilderFixture {
 protected:
     void SetUp() override {
         BuilderFixture::SetUp();
-        SetFileDialogs(&dialogs);
     }
     void TearDown() override {
-        SetFileDialogs(nullptr);
         BuilderFixture::TearDown();
     }
 
@@ -71,7 +55,7 @@ protected:
     // The messages shown so far, which the fixture then forgets.
     QStringList TakeMessages() {
         const QStringList shown = messages.shown;
-        messages.shown.clear();
+        messages.Clear();
         messages.boxes.clear();
         return shown;
     }

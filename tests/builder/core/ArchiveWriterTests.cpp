@@ -13,6 +13,8 @@
 namespace quill {
 namespace {
 
+using test::ExtractBytes;
+
 const std::string Head = "HEAD-BYTES-OF-THE-STUB";
 const std::string Library = "viewer library bytes \x01\x02\x03";
 
@@ -41,7 +43,7 @@ protected:
     test::TempDir dir;
 };
 
-// The archive behind Head, checked against the layout rule.
+// The archive behind Head, checked against the layout rule. It reads file's bytes: keep file.
 TRes_invoker OpenArchive(const std::string& file) {
     EXPECT_EQ(file.compare(0, Head.size(), Head), 0) << "head bytes changed";
     const char* archive = file.data() + Head.size();
@@ -57,11 +59,7 @@ TRes_invoker OpenArchive(const std::string& file) {
     return invoker;
 }
 
-std::string Extract(const TRes_invoker& invoker, std::int32_t index) {
-    MemoryStream out;
-    invoker.ExtractEntry(index, out);
-    return out.Bytes();
-}
+TRes_invoker OpenArchive(std::string&&) = delete;
 
 // The zlib header's second byte: its top two bits tell the level class.
 unsigned char ZlibFlagByte(const TRes_invoker& invoker, std::int32_t index) {
@@ -96,7 +94,7 @@ TEST_F(ArchiveWriterTest, EbookRoundTripsAtEveryLevel) {
         for (std::int32_t i = 0; i < 5; ++i) {
             TResEntry entry = archive.GetEntry(i);
             EXPECT_EQ(EntryName(entry), names[i]);
-            EXPECT_EQ(Extract(archive, i), contents[i]) << names[i];
+            EXPECT_EQ(ExtractBytes(archive, i), contents[i]) << names[i];
             EXPECT_EQ(archive.Archive[entry.Offset], 0x78);
             EXPECT_EQ(ZlibFlagByte(archive, i), levelFlags[level]) << names[i];
             ASSERT_NE(writer.EntryAt(i), nullptr);
@@ -122,10 +120,11 @@ TEST_F(ArchiveWriterTest, NoPagesGiveTwoEntriesAndNoProgress) {
         writer.WriteEbookArchive(out, LibraryFolder(), [&](int) { reported = true; });
         EXPECT_EQ(out.Position(), out.Size());
     }
-    TRes_invoker archive = OpenArchive(test::ReadFile(Output()));
+    const std::string file = test::ReadFile(Output());
+    TRes_invoker archive = OpenArchive(file);
     EXPECT_EQ(archive.EntryCount(), 2);
-    EXPECT_EQ(Extract(archive, 0), "");
-    EXPECT_EQ(Extract(archive, 1), Library);
+    EXPECT_EQ(ExtractBytes(archive, 0), "");
+    EXPECT_EQ(ExtractBytes(archive, 1), Library);
     EXPECT_FALSE(reported);
 }
 
@@ -137,9 +136,10 @@ TEST_F(ArchiveWriterTest, LongNamesAreCutAt255BytesWithoutSplittingACharacter) {
     TResourceCollection_v2 writer(Root(), 3);
     writer.FileNames = {folders + fileName};
 
-    TRes_invoker archive = OpenArchive(WriteEbook(writer));
+    const std::string file = WriteEbook(writer);
+    TRes_invoker archive = OpenArchive(file);
     EXPECT_EQ(EntryName(archive.GetEntry(2)), folders + "\xC3\xA9");
-    EXPECT_EQ(Extract(archive, 2), "deep page");
+    EXPECT_EQ(ExtractBytes(archive, 2), "deep page");
 }
 
 TEST_F(ArchiveWriterTest, ToolArchiveHoldsOnlyItsSettings) {
@@ -152,10 +152,11 @@ TEST_F(ArchiveWriterTest, ToolArchiveHoldsOnlyItsSettings) {
         out.Write(Head);
         writer.WriteToolArchive(out);
     }
-    TRes_invoker archive = OpenArchive(test::ReadFile(Output()));
+    const std::string file = test::ReadFile(Output());
+    TRes_invoker archive = OpenArchive(file);
     ASSERT_EQ(archive.EntryCount(), 1);
     EXPECT_EQ(EntryName(archive.GetEntry(0)), "config.ini");
-    EXPECT_EQ(Extract(archive, 0), "[brander]\r\npassword=secret\r\n\r\n");
+    EXPECT_EQ(ExtractBytes(archive, 0), "[brander]\r\npassword=secret\r\n\r\n");
     EXPECT_EQ(ZlibFlagByte(archive, 0), 0xDA);
     EXPECT_EQ(pumped, 0);
 }
@@ -270,7 +271,7 @@ TEST_F(ArchiveWriterTest, EbookWrittenThroughAnOutputFileIsPatched) {
     test::PutInt32(unpatched, 64 + 28, test::OldSizeOfCode);
     EXPECT_EQ(unpatched.substr(0, head.size()), head);
     TRes_invoker archive = TRes_invoker::OpenChecked(file.data() + head.size(), file.size() - head.size());
-    EXPECT_EQ(Extract(archive, 2), "page");
+    EXPECT_EQ(ExtractBytes(archive, 2), "page");
     EXPECT_EQ(FileModeOf(Output()), 0755u);
 }
 

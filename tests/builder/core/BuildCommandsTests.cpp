@@ -16,6 +16,8 @@ namespace quill {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ArchiveBehind;
+using test::ExtractBytes;
 
 const std::string Library = "viewer library bytes";
 
@@ -52,16 +54,6 @@ protected:
 };
 
 // The archive behind the head's bytes, checked to lie inside the file.
-TRes_invoker OpenArchive(const std::string& file, const std::string& head) {
-    return TRes_invoker::OpenChecked(file.data() + head.size(), file.size() - head.size());
-}
-
-std::string Extract(const TRes_invoker& archive, std::int32_t index) {
-    MemoryStream out;
-    archive.ExtractEntry(index, out);
-    return out.Bytes();
-}
-
 TEST(BuildChecks, WindowSizeIsAWholeNumberFrom1To1999) {
     const std::pair<const char*, bool> cases[] = {{"1", true},  {"1999", true}, {"800", true}, {"0", false},
                                                   {"2000", false}, {"-1", false}, {"", false},  {"12ab", false}};
@@ -128,16 +120,16 @@ TEST_F(BuildTest, EbookIsTheStubThenTheArchiveWithTheLibraryAsEntryOne) {
     std::string head = file.substr(0, stub.size());
     test::PutInt32(head, 64 + 28, test::OldSizeOfCode);
     EXPECT_EQ(head, stub) << "the stub is copied byte for byte, SizeOfCode apart";
-    TRes_invoker archive = OpenArchive(file, stub);
+    TRes_invoker archive = ArchiveBehind(file, stub.size());
     ASSERT_EQ(archive.EntryCount(), 4);
     EXPECT_EQ(EntryName(archive.GetEntry(0)), "config.ini");
     EXPECT_EQ(EntryName(archive.GetEntry(1)), "folioview.dll");
-    EXPECT_EQ(Extract(archive, 1), Library);
+    EXPECT_EQ(ExtractBytes(archive, 1), Library);
     EXPECT_EQ(EntryName(archive.GetEntry(2)), "index.htm");
-    EXPECT_EQ(Extract(archive, 2), "<html>start</html>");
+    EXPECT_EQ(ExtractBytes(archive, 2), "<html>start</html>");
     EXPECT_EQ(EntryName(archive.GetEntry(3)), "img\\logo.gif");
-    EXPECT_EQ(Extract(archive, 3), "GIF89a");
-    const MemIniFile settings = MemIniFile::Parse(Extract(archive, 0));
+    EXPECT_EQ(ExtractBytes(archive, 3), "GIF89a");
+    const MemIniFile settings = MemIniFile::Parse(ExtractBytes(archive, 0));
     EXPECT_EQ(settings.ReadString("params", "title", ""), "My Book");
     EXPECT_TRUE(CheckPassword(settings.ReadString("users", "alice", ""), "a=b->c"));
 
@@ -160,10 +152,10 @@ TEST_F(BuildTest, LevelCaptionChoosesTheLevelOfEveryEntry) {
         state.LevelCaption = caption;
         BuildEbook(state, Bin(), Output());
         const std::string file = test::ReadFile(Output());
-        TRes_invoker archive = OpenArchive(file, stub);
+        TRes_invoker archive = ArchiveBehind(file, stub.size());
         for (std::int32_t i = 0; i < archive.EntryCount(); ++i)
             EXPECT_EQ(archive.Archive[archive.GetEntry(i).Offset + 1], flags) << "entry " << i;
-        EXPECT_EQ(MemIniFile::Parse(Extract(archive, 0)).ReadString("compress", "level", ""), caption);
+        EXPECT_EQ(MemIniFile::Parse(ExtractBytes(archive, 0)).ReadString("compress", "level", ""), caption);
     }
 }
 
@@ -224,11 +216,11 @@ TEST_F(BuildTest, ToolIsTheToolHeadThenOneSettingsEntryAtBestCompression) {
 
     const std::string file = test::ReadFile(dir / "out/orvane-acme.exe");
     EXPECT_EQ(test::GetInt32(file, 64 + 28), SizeOfCodeFor(file.size()));
-    TRes_invoker archive = OpenArchive(file, tool);
+    TRes_invoker archive = ArchiveBehind(file, tool.size());
     ASSERT_EQ(archive.EntryCount(), 1);
     EXPECT_EQ(EntryName(archive.GetEntry(0)), "config.ini");
     EXPECT_EQ(archive.Archive[archive.GetEntry(0).Offset + 1], 0xDA);
-    const MemIniFile settings = MemIniFile::Parse(Extract(archive, 0));
+    const MemIniFile settings = MemIniFile::Parse(ExtractBytes(archive, 0));
     ASSERT_EQ(settings.Sections().size(), 1u);
     EXPECT_EQ(settings.Sections()[0].Name, "brander");
     EXPECT_EQ(settings.ReadTextList("brander", "numbers"), state.Numbers);

@@ -85,14 +85,6 @@ std::string BookArchive(const BookSettings& settings, const std::vector<std::pai
     return BuildArchive(entries);
 }
 
-RecordedMessages::RecordedMessages() { SetMessageBoxes(this); }
-RecordedMessages::~RecordedMessages() { SetMessageBoxes(nullptr); }
-
-MessageAnswer RecordedMessages::Show(QWidget*, const QString& text, const QString& title, MessageIcon, MessageButtons) {
-    if (title == QStringLiteral("Error")) Errors.push_back(text);
-    return MessageAnswer::Ok;
-}
-
 ViewedBook::ViewedBook(const BookSettings& settings, const std::vector<std::pair<std::string, std::string>>& pages)
     : archive_(BookArchive(settings, pages)) {
     TManagerOptions options;

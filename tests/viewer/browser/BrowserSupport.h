@@ -3,6 +3,7 @@
 
 #include "package/ResSetup.h"
 #include "platform/MessageBoxes.h"
+#include "support/ScriptedSeams.h"
 #include "viewer/core/EbookManager.h"
 #include "viewer/ui/ViewerWindow.h"
 
@@ -65,15 +66,6 @@ std::string BookSettingsText(const BookSettings& settings);
 std::string BookArchive(const BookSettings& settings, const std::vector<std::pair<std::string, std::string>>& pages);
 
 // Records error boxes and messages instead of showing them.
-class RecordedMessages final : public MessageBoxSeam {
-public:
-    RecordedMessages();
-    ~RecordedMessages() override;
-    MessageAnswer Show(QWidget* parent, const QString& text, const QString& title, MessageIcon icon,
-                       MessageButtons buttons) override;
-    std::vector<QString> Errors;
-};
-
 // An ebook viewed in this process: the manager serving on a free port with the input filter,
 // and the list of viewer windows. Closing it closes every window and releases everything.
 class ViewedBook {

@@ -126,7 +126,7 @@ TEST(ViewerNavigation, WithoutBackTheStateChangesAreIgnored) {
 
 TEST(ViewerNavigation, PagesOpenAndCloseViewerWindows) {
     ViewedBook book({}, Pages);
-    RecordedMessages messages;
+    ScriptedMessageBoxes messages;
     TForm1* first = book.Open();
     ASSERT_TRUE(WaitFirstPage(first, "index.htm"));
 
@@ -159,7 +159,7 @@ TEST(ViewerNavigation, PagesOpenAndCloseViewerWindows) {
     EXPECT_EQ(ViewerWindows->size(), 1);
     EXPECT_FALSE(second->isVisible());
     EXPECT_TRUE(LoadsAfter(first, [&] { first->SpeedButton8->click(); }, "index.htm"));
-    EXPECT_TRUE(messages.Errors.empty());
+    EXPECT_TRUE(messages.Errors().empty());
 }
 
 }  // namespace

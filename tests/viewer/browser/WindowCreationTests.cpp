@@ -51,7 +51,7 @@ TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheSte
         settings.Resizable = c.resizable;
         settings.Toolbar[0].Caption = "Go back";
         ViewedBook book(settings, Pages);
-        RecordedMessages messages;
+        ScriptedMessageBoxes messages;
         TForm1* window = book.Open();
 
         EXPECT_EQ(window->windowTitle(), "Sized book");  // the steps before the error stay done
@@ -60,8 +60,8 @@ TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheSte
             EXPECT_EQ(window->size(), c.size.boundedTo(window->screen()->virtualSize()));  // no larger than the desktop
         }
         if (c.error) {
-            ASSERT_EQ(messages.Errors.size(), 1u);
-            EXPECT_EQ(messages.Errors[0], c.error);
+            ASSERT_EQ(messages.Errors().size(), 1u);
+            EXPECT_EQ(messages.Errors()[0], c.error);
             // The steps after it do not happen: design buttons, timer at 1000 ms, no page.
             EXPECT_EQ(Captions(*window), DesignCaptions);
             EXPECT_EQ(window->TransTimer->interval(), DesignTimerInterval);
@@ -71,7 +71,7 @@ TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheSte
             EXPECT_TRUE(window->isVisible());
             EXPECT_TRUE(ViewerWindows->contains(window));
         } else {
-            EXPECT_TRUE(messages.Errors.empty());
+            EXPECT_TRUE(messages.Errors().empty());
             EXPECT_EQ(window->SpeedButton1->text(), "Go back");
             EXPECT_EQ(window->TransTimer->interval(), TransTimerInterval);
             EXPECT_TRUE(WaitFirstPage(window, "index.htm"));
@@ -139,9 +139,9 @@ TEST(ViewerWindowCreation, ToolbarFollowsTheSlotsWithoutGaps) {
         BookSettings settings;
         settings.Toolbar = c.toolbar;
         ViewedBook book(settings, Pages);
-        RecordedMessages messages;
+        ScriptedMessageBoxes messages;
         TForm1* window = book.Open();
-        EXPECT_TRUE(messages.Errors.empty());
+        EXPECT_TRUE(messages.Errors().empty());
         EXPECT_TRUE(WaitFirstPage(window, c.firstPage));
 
         // Slot order, and the visual order Home, About, Back, Forward, Refresh, Search, Stop, Print
@@ -186,10 +186,10 @@ TEST(ViewerWindowCreation, ABadIconOrGlyphStopsTheStepThere) {
         settings.Toolbar[1] = {true, "My forward", c.forwardGlyph};
         settings.Toolbar[7].Present = false;
         ViewedBook book(settings, Pages);
-        RecordedMessages messages;
+        ScriptedMessageBoxes messages;
         TForm1* window = book.Open();
-        ASSERT_EQ(messages.Errors.size(), 1u);
-        EXPECT_EQ(messages.Errors[0], c.error);
+        ASSERT_EQ(messages.Errors().size(), 1u);
+        EXPECT_EQ(messages.Errors()[0], c.error);
         EXPECT_EQ(window->windowTitle(), "Iconic");
         EXPECT_EQ(window->size(), QSize(900, 700).boundedTo(window->screen()->virtualSize()));
         EXPECT_EQ(Captions(*window), c.captions);

@@ -1,12 +1,19 @@
 // The page server over real loopback sockets. Every test here holds the "ports" lock.
 
 #include "ViewerTestSupport.h"
+#include "viewer/core/HttpPageServer.h"
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <set>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
@@ -176,6 +183,99 @@ TEST(PageServerWire, DestructionWaitsForRequestsInFlightAndIdleConnections) {
     for (auto& client : clients) client.join();
     close(idle);
     EXPECT_GT(served, 0);
+}
+
+// The window thread's operations (transactions, highlighting) run while connection threads
+// serve and log in; every answer is one a single moment of that state could give.
+TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
+    test::EbookSettings settings;
+    settings.Users = {"ann=secret"};
+    auto ebook = std::make_unique<test::Ebook>(
+        std::vector<std::pair<std::string, std::string>>{{"config.ini", test::SettingsText(settings)},
+                                                         {"index.htm", "<p>text</p>"}},
+        TManagerOptions{});
+    TEbookManager& manager = *ebook->Manager;
+    const std::string marked =
+        "<p><span style=\"background:yellow;mso-highlight:yellow\">TEXT</span></p>";
+    const std::set<std::string> pageAnswers = {"<p>text</p>", marked, std::string(TransactionNotInitiatedText)};
+    const std::set<std::string> missingAnswers = {std::string(PageNotFoundText),
+                                                  std::string(TransactionNotInitiatedText)};
+
+    std::atomic<int> unexpected{0};
+    std::atomic<int> running{4};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c)
+        clients.emplace_back([&, c] {
+            httplib::Client client = ClientOf(manager);
+            client.set_basic_auth("ann", "secret");
+            for (int i = 0; i < 40; ++i) {
+                const bool missing = (i + c) % 4 == 0;
+                auto result = client.Get(missing ? "/missing.htm" : "/index.htm");
+                if (!result || !(missing ? missingAnswers : pageAnswers).count(result->body)) ++unexpected;
+            }
+            --running;
+        });
+    for (int i = 0; running > 0; ++i) {
+        manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
+        if (i % 2 == 0)
+            manager.SetHighlight("TEXT", false);
+        else
+            manager.ClearHighlight();
+        if (i % 3 == 0) manager.History->CommitNext();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_TRUE(manager.Authorized);
+}
+
+// A browser opens several connections at once (a page and its pictures, other windows): every one
+// waits in the server's queue until it is accepted, none is dropped to be retried seconds later.
+TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
+    THttpPageServer server([](const TPageRequest&) { return TPageResponse{200, {}, "ok"}; });
+    int port = 5100;
+    while (!server.Bind(port)) ++port;
+    // Not started yet: nothing is accepted, so every connection must find room in the queue.
+    constexpr int Connections = 24;
+    std::vector<int> sockets;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < Connections; ++i) {
+        sockets.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ASSERT_GE(sockets.back(), 0);
+        const int result = connect(sockets.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(result == 0 || errno == EINPROGRESS) << std::strerror(errno);
+    }
+    // A dropped connection request would still be unanswered when this gives up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int fd : sockets) {
+        pollfd ready{fd, POLLOUT, 0};
+        int left = 0;
+        while ((left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now()).count())) > 0 &&
+               poll(&ready, 1, left) == 0) {
+        }
+        int error = -1;
+        socklen_t length = sizeof error;
+        EXPECT_EQ(ready.revents & POLLOUT, POLLOUT) << "connection " << fd << " was not taken into the queue";
+        EXPECT_EQ(getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length), 0);
+        EXPECT_EQ(error, 0);
+    }
+    server.Start();
+    const std::string request = "GET /page.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int fd : sockets) {
+        const int flags = fcntl(fd, F_GETFL);
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        std::string answer;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+        close(fd);
+    }
+    server.Stop();
 }
 
 }  // namespace

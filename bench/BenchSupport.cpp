@@ -1,0 +1,190 @@
+#include "bench/BenchSupport.h"
+
+#include "package/ArchiveFormat.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace quill::bench {
+
+namespace {
+
+const char* const Words[] = {
+    "the", "ebook", "page", "reader", "chapter", "section", "figure", "table", "note", "index",
+    "quillbind", "builder", "viewer", "archive", "settings", "search", "toolbar", "window", "server",
+    "browser", "print", "bookmark", "about", "picture", "style", "script", "content", "summary",
+    "example", "reference", "introduction", "conclusion", "appendix", "glossary", "paragraph",
+    "and", "of", "to", "in", "is", "for", "with", "on", "as", "by", "at", "from", "that", "this",
+    "which", "are", "be", "or", "an", "it", "not", "all", "can", "one", "more", "each", "when",
+};
+
+std::string Word(std::mt19937& random) {
+    return Words[std::uniform_int_distribution<std::size_t>(0, std::size(Words) - 1)(random)];
+}
+
+void AppendSentence(std::string& text, std::mt19937& random) {
+    const int words = std::uniform_int_distribution<int>(6, 18)(random);
+    for (int i = 0; i < words; ++i) {
+        if (i > 0) text += ' ';
+        text += Word(random);
+        if (std::uniform_int_distribution<int>(0, 40)(random) == 0) {
+            text += ' ';
+            text += std::to_string(std::uniform_int_distribution<int>(1, 99999)(random));
+        }
+    }
+    text += ". ";
+}
+
+}  // namespace
+
+std::string GeneratePage(std::mt19937& random, std::size_t size) {
+    std::string page = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>";
+    page += Word(random);
+    page += "</title><link rel=\"stylesheet\" href=\"style.css\"></head>\r\n<body>\r\n";
+    while (page.size() < size) {
+        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+        case 0:
+            page += "<h2 class=\"title\">";
+            AppendSentence(page, random);
+            page += "</h2>\r\n";
+            break;
+        case 1:
+            page += "<p>See <a href=\"page";
+            page += std::to_string(random() % 5000);
+            page += ".htm\">";
+            page += Word(random);
+            page += "</a> and <b>";
+            page += Word(random);
+            page += "</b>.</p>\r\n";
+            break;
+        case 2:
+            page += "<table><tr><td>";
+            page += Word(random);
+            page += "</td><td align=\"right\">";
+            page += std::to_string(random() % 100000);
+            page += "</td></tr></table>\r\n";
+            break;
+        default: {
+            page += "<p>";
+            const int sentences = std::uniform_int_distribution<int>(2, 8)(random);
+            for (int i = 0; i < sentences; ++i) AppendSentence(page, random);
+            page += "</p>\r\n";
+        }
+        }
+    }
+    page += "</body></html>\r\n";
+    return page;
+}
+
+std::string DeflateAlone(const std::string& bytes, int zlibLevel) {
+    z_stream z{};
+    if (deflateInit2(&z, zlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&z, bytes.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (result != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
+    return out;
+}
+
+std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>& files, std::uint8_t levelIndex) {
+    std::vector<std::string> data;
+    data.reserve(files.size());
+    for (const auto& [name, content] : files) data.push_back(DeflateAlone(content, ZlibLevelOf(levelIndex)));
+    TResHeader header{};
+    std::memcpy(header.Signature, ArchiveSignature, sizeof header.Signature);
+    header.Count = static_cast<std::int32_t>(files.size());
+    std::string archive(reinterpret_cast<const char*>(&header), sizeof header);
+    std::uint64_t offset = EntryPosition(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        TResEntry record{};
+        SetEntryName(record, files[i].first);
+        record.Offset = static_cast<std::int32_t>(offset);
+        record.Size = static_cast<std::int32_t>(data[i].size());
+        archive.append(reinterpret_cast<const char*>(&record), sizeof record);
+        offset += data[i].size();
+    }
+    for (const std::string& bytes : data) archive += bytes;
+    return archive;
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quill-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void Collector::ReportRuns(const std::vector<Run>& runs) {
+    // With repetitions the median stands for the run; without, the one run does.
+    for (const Run& run : runs) {
+        if (run.error_occurred) continue;
+        if (run.run_type == Run::RT_Iteration && !runs_.count(run.run_name.str()))
+            runs_.insert_or_assign(run.run_name.str(), run);
+        else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            runs_.insert_or_assign(run.run_name.str(), run);
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+const benchmark::BenchmarkReporter::Run* Collector::Find(const std::string& name) const {
+    // Run names carry their options ("/min_time:2.000", "/real_time") behind the arguments.
+    for (const auto& [runName, run] : runs_)
+        if (runName == name || runName.rfind(name + "/", 0) == 0) return &run;
+    return nullptr;
+}
+
+double Collector::SecondsPerIteration(const std::string& name) const {
+    const Run* run = Find(name);
+    if (run == nullptr || run->iterations == 0) return 0;
+    return run->real_accumulated_time / static_cast<double>(run->iterations);
+}
+
+double Collector::Counter(const std::string& name, const std::string& counter) const {
+    const Run* run = Find(name);
+    if (run == nullptr) return 0;
+    auto value = run->counters.find(counter);
+    return value == run->counters.end() ? 0 : value->second.value;
+}
+
+bool RunAll(int* argc, char** argv, Collector& collector) {
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    std::printf("\n");
+    return true;
+}
+
+void PrintComparison(const std::string& what, double figure, const std::string& unit, const std::string& limitName,
+                     double limit, bool higherIsBetter) {
+    if (figure <= 0 || limit <= 0) {
+        std::printf("%-40s (not measured)\n", what.c_str());
+        return;
+    }
+    const double slower = higherIsBetter ? limit / figure : figure / limit;
+    std::printf("%-40s %12.2f %-6s limit %-40s %12.2f %-6s -> %.2fx the limit%s\n", what.c_str(), figure,
+                unit.c_str(), limitName.c_str(), limit, unit.c_str(), slower, slower > 1.5 ? "  (over 1.5x)" : "");
+}
+
+}  // namespace quill::bench
