@@ -1,6 +1,5 @@
 #include "E2eSupport.h"
 
-#include "package/Streams.h"
 #include "support/ProcessRunner.h"
 
 #include <QImage>
@@ -28,18 +27,6 @@ extern char** environ;
 namespace quill::e2e {
 
 namespace fs = std::filesystem;
-
-MessageAnswer RecordedMessages::Show(QWidget*, const QString& text, const QString& title, MessageIcon, MessageButtons) {
-    shown << title + QStringLiteral(": ") + text;
-    return MessageAnswer::Yes;
-}
-
-std::optional<QString> AnsweredDialogs::Run(QWidget*, const FileDialogRequest&) {
-    if (answers.empty()) return std::nullopt;
-    const QString answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
 
 bool ProbeAnswers(int port) {
     httplib::Client client("127.0.0.1", port);
@@ -195,16 +182,6 @@ std::string LogIn(const std::string& user, const std::string& password) {
         if (run.exitCode != 0) return "xdotool " + step.front() + " failed: " + run.err;
     }
     return {};
-}
-
-TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize) {
-    return TRes_invoker::OpenChecked(file.data() + headSize, file.size() - headSize);
-}
-
-std::string Extract(const TRes_invoker& archive, std::int32_t index) {
-    MemoryStream out;
-    archive.ExtractEntry(index, out);
-    return out.Bytes();
 }
 
 std::vector<std::string> EntryNames(const TRes_invoker& archive) {

@@ -1,36 +1,18 @@
 #pragma once
-// What the end-to-end tests share: answered seams for the builder window, the running ebook's
-// process and page server, the X display, and reading back the built files.
+// What the end-to-end tests share: the running ebook's process and page server, the X display,
+// and reading back the built files.
 
 #include "package/ResInvoker.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
 
 #include <QRgb>
-#include <QStringList>
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace quill::e2e {
-
-// Every message box is recorded and answered Yes.
-class RecordedMessages final : public MessageBoxSeam {
-public:
-    MessageAnswer Show(QWidget*, const QString& text, const QString& title, MessageIcon, MessageButtons) override;
-    QStringList shown;
-};
-
-// Each file dialog takes the next answer; without one it is cancelled.
-class AnsweredDialogs final : public FileDialogSeam {
-public:
-    std::optional<QString> Run(QWidget*, const FileDialogRequest&) override;
-    std::deque<QString> answers;
-};
 
 // The page server's probe path answers on port.
 bool ProbeAnswers(int port);
@@ -67,9 +49,7 @@ private:
 // Returns what went wrong, or an empty text.
 std::string LogIn(const std::string& user, const std::string& password);
 
-// The archive behind a head of headSize bytes, its entries and their inflated bytes.
-TRes_invoker ArchiveBehind(const std::string& file, std::size_t headSize);
-std::string Extract(const TRes_invoker& archive, std::int32_t index);
+// The names of an archive's entries, in directory order.
 std::vector<std::string> EntryNames(const TRes_invoker& archive);
 
 }  // namespace quill::e2e

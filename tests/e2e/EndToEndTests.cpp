@@ -9,6 +9,7 @@
 #include "package/IniText.h"
 #include "platform/AnsiCodec.h"
 #include "support/ProcessRunner.h"
+#include "support/ScriptedSeams.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -48,8 +49,6 @@ protected:
     void SetUp() override {
         for (const char* file : {"foliostub.exe", "folioview.dll", "orvane.exe"})
             ASSERT_TRUE(fs::exists(BinDir + "/" + file)) << file << " is not built";
-        SetMessageBoxes(&messages);
-        SetFileDialogs(&dialogs);
         form = std::make_unique<TBuilderForm>();
         form->BuilderFolder = BinDir;
         form->show();
@@ -57,8 +56,6 @@ protected:
     }
     void TearDown() override {
         form.reset();  // ends an ebook still running
-        SetFileDialogs(nullptr);
-        SetMessageBoxes(nullptr);
     }
 
     // Everything an author does, through the window's controls.
@@ -99,8 +96,8 @@ protected:
     std::string Tool() const { return dir / "acme-orvane.exe"; }
 
     test::TempDir dir;
-    RecordedMessages messages;
-    AnsweredDialogs dialogs;
+    test::ScriptedMessageBoxes messages;
+    test::ScriptedFileDialogs dialogs;
     std::unique_ptr<TBuilderForm> form;
 };
 
@@ -109,12 +106,12 @@ TEST_F(EndToEnd, TheBuiltFilesAreTheHeadsFollowedByTheirArchives) {
     const std::string ebook = ReadAll(Ebook());
     ASSERT_GT(ebook.size(), stub.size());
     EXPECT_TRUE(ebook.compare(0, stub.size(), stub) == 0) << "the stub, byte for byte";
-    const TRes_invoker archive = ArchiveBehind(ebook, stub.size());
+    const TRes_invoker archive = test::ArchiveBehind(ebook, stub.size());
     EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"config.ini", "folioview.dll", "chapters\\one.htm",
                                                              "img\\dot.gif", "index.htm", "style.css"}));
-    EXPECT_TRUE(Extract(archive, 1) == ReadAll(BinDir + "/folioview.dll"));
-    EXPECT_EQ(Extract(archive, 4), ReadAll(SiteDir + "/index.htm"));
-    const MemIniFile settings = MemIniFile::Parse(Extract(archive, 0));
+    EXPECT_TRUE(test::ExtractBytes(archive, 1) == ReadAll(BinDir + "/folioview.dll"));
+    EXPECT_EQ(test::ExtractBytes(archive, 4), ReadAll(SiteDir + "/index.htm"));
+    const MemIniFile settings = MemIniFile::Parse(test::ExtractBytes(archive, 0));
     EXPECT_EQ(settings.ReadString("params", "start", ""), "index.htm");
     EXPECT_EQ(settings.ReadString("params", "title", ""), "ACME Handbook");
     EXPECT_EQ(settings.ReadString("params", "Resolution", ""), "800x600");
@@ -127,9 +124,9 @@ TEST_F(EndToEnd, TheBuiltFilesAreTheHeadsFollowedByTheirArchives) {
     const std::string head = ReadAll(BinDir + "/orvane.exe");
     const std::string tool = ReadAll(Tool());
     EXPECT_TRUE(tool.compare(0, head.size(), head) == 0);
-    const TRes_invoker toolArchive = ArchiveBehind(tool, head.size());
+    const TRes_invoker toolArchive = test::ArchiveBehind(tool, head.size());
     EXPECT_EQ(EntryNames(toolArchive), std::vector<std::string>{"config.ini"});
-    const std::string toolSettings = Extract(toolArchive, 0);
+    const std::string toolSettings = test::ExtractBytes(toolArchive, 0);
     EXPECT_EQ(toolSettings.find(ToolPassword), std::string::npos) << "no clear password in a distributed file";
 }
 
@@ -184,15 +181,15 @@ TEST_F(EndToEnd, TheToolBrandsTheEbookThroughItsWindow) {
     const std::string original = ReadAll(Ebook());
     const std::string file = ReadAll(branded);
     EXPECT_TRUE(file.compare(0, stub.size(), stub) == 0);
-    const TRes_invoker before = ArchiveBehind(original, stub.size());
-    const TRes_invoker after = ArchiveBehind(file, stub.size());
+    const TRes_invoker before = test::ArchiveBehind(original, stub.size());
+    const TRes_invoker after = test::ArchiveBehind(file, stub.size());
     ASSERT_EQ(EntryNames(after), EntryNames(before));
-    EXPECT_EQ(Extract(after, 0), Extract(before, 0));
-    EXPECT_TRUE(Extract(after, 1) == Extract(before, 1));
-    EXPECT_EQ(Extract(after, 2), "<html>\n<head><title>Chapter one</title><link rel=\"stylesheet\" href=\"../style.css\"></head>\n"
+    EXPECT_EQ(test::ExtractBytes(after, 0), test::ExtractBytes(before, 0));
+    EXPECT_TRUE(test::ExtractBytes(after, 1) == test::ExtractBytes(before, 1));
+    EXPECT_EQ(test::ExtractBytes(after, 2), "<html>\n<head><title>Chapter one</title><link rel=\"stylesheet\" href=\"../style.css\"></head>\n"
                                  "<body><p>Reseller Ltd tools, made by <b>Reseller Ltd</b>.</p></body>\n</html>\n");
-    EXPECT_EQ(Extract(after, 3), ReadAll(SiteDir + "/img/dot.gif")) << "binary pages stay as they are";
-    const std::string index = Extract(after, 4);
+    EXPECT_EQ(test::ExtractBytes(after, 3), ReadAll(SiteDir + "/img/dot.gif")) << "binary pages stay as they are";
+    const std::string index = test::ExtractBytes(after, 4);
     EXPECT_NE(index.find("<h1>Reseller Ltd Handbook</h1>"), std::string::npos) << index;
     EXPECT_NE(index.find("alt=\"ACME\""), std::string::npos) << "text inside tags stays";
 }

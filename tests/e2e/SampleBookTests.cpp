@@ -12,6 +12,7 @@
 #include "package/PageText.h"
 #include "platform/AnsiCodec.h"
 #include "support/ProcessRunner.h"
+#include "support/ScriptedSeams.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -63,8 +64,6 @@ protected:
     void SetUp() override {
         for (const char* file : {"foliostub.exe", "folioview.dll", "orvane.exe"})
             ASSERT_TRUE(fs::exists(BinDir + "/" + file)) << file << " is not built";
-        SetMessageBoxes(&messages);
-        SetFileDialogs(&dialogs);
         form = std::make_unique<TBuilderForm>();
         form->BuilderFolder = BinDir;
         form->show();
@@ -73,8 +72,6 @@ protected:
     void TearDown() override {
         form.reset();  // ends a book still running, before its display goes
         display.reset();
-        SetFileDialogs(nullptr);
-        SetMessageBoxes(nullptr);
     }
 
     // The README's walkthrough: list the folder, open the project, build book and tool.
@@ -129,8 +126,8 @@ protected:
     }
 
     test::TempDir dir;
-    RecordedMessages messages;
-    AnsweredDialogs dialogs;
+    test::ScriptedMessageBoxes messages;
+    test::ScriptedFileDialogs dialogs;
     std::unique_ptr<TBuilderForm> form;
     std::vector<std::string> pages;  // the project's page list
     std::optional<PrivateDisplay> display;
@@ -140,16 +137,16 @@ TEST_F(SampleBook, TheProjectBuildsTheBookAndToolFromTheSampleFolder) {
     const std::string stub = test::ReadFile(BinDir + "/foliostub.exe");
     const std::string ebook = test::ReadFile(Ebook());
     ASSERT_TRUE(ebook.compare(0, stub.size(), stub) == 0);
-    const TRes_invoker archive = ArchiveBehind(ebook, stub.size());
+    const TRes_invoker archive = test::ArchiveBehind(ebook, stub.size());
     std::vector<std::string> expected = {"config.ini", "folioview.dll"};
     expected.insert(expected.end(), pages.begin(), pages.end());
     ASSERT_EQ(EntryNames(archive), expected);
     for (std::size_t i = 0; i < pages.size(); ++i)
-        EXPECT_TRUE(Extract(archive, static_cast<std::int32_t>(i + 2)) == test::ReadFile(form->FilePaths[i])) << pages[i];
+        EXPECT_TRUE(test::ExtractBytes(archive, static_cast<std::int32_t>(i + 2)) == test::ReadFile(form->FilePaths[i])) << pages[i];
     for (const char* page : {"q+a.htm", "world.htm", "extras\\print.htm", "pictures\\quill.png"})
         EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end()) << page;
 
-    const MemIniFile settings = MemIniFile::Parse(Extract(archive, 0));
+    const MemIniFile settings = MemIniFile::Parse(test::ExtractBytes(archive, 0));
     EXPECT_EQ(settings.ReadString("params", "title", ""), "A Short Tour of Quillbind");
     EXPECT_EQ(settings.ReadString("params", "start", ""), "index.htm");
     EXPECT_EQ(settings.ReadString("bookmarks", "Questions + answers", ""), "q+a.htm");
@@ -161,7 +158,7 @@ TEST_F(SampleBook, TheProjectBuildsTheBookAndToolFromTheSampleFolder) {
 
     const std::string head = test::ReadFile(BinDir + "/orvane.exe");
     const std::string tool = test::ReadFile(Tool());
-    const MemIniFile toolSettings = MemIniFile::Parse(Extract(ArchiveBehind(tool, head.size()), 0));
+    const MemIniFile toolSettings = MemIniFile::Parse(test::ExtractBytes(test::ArchiveBehind(tool, head.size()), 0));
     EXPECT_EQ(toolSettings.ReadTextList("brander", "tags"),
               (std::vector<std::string>{"Sample Press", "www.sample-press.example"}));
     EXPECT_EQ(toolSettings.ReadTextList("brander", "numbers"),
@@ -191,23 +188,23 @@ TEST_F(SampleBook, TheToolBrandsTheBookAndTheBrandedCopyRuns) {
     const std::size_t stubSize = test::ReadFile(BinDir + "/foliostub.exe").size();
     const std::string original = test::ReadFile(Ebook());
     const std::string file = test::ReadFile(branded);
-    const TRes_invoker before = ArchiveBehind(original, stubSize);
-    const TRes_invoker after = ArchiveBehind(file, stubSize);
+    const TRes_invoker before = test::ArchiveBehind(original, stubSize);
+    const TRes_invoker after = test::ArchiveBehind(file, stubSize);
     ASSERT_EQ(EntryNames(after), EntryNames(before));
-    EXPECT_EQ(Extract(after, 0), Extract(before, 0)) << "the settings stay as built";
+    EXPECT_EQ(test::ExtractBytes(after, 0), test::ExtractBytes(before, 0)) << "the settings stay as built";
     for (std::int32_t i = 2; i < after.EntryCount(); ++i) {
         const std::string name = EntryName(after.GetEntry(i));
         SCOPED_TRACE(name);
-        const std::string page = Extract(after, i);
+        const std::string page = test::ExtractBytes(after, i);
         if (!IsPage(name)) {
-            EXPECT_TRUE(page == Extract(before, i)) << "only pages hold the tags";
+            EXPECT_TRUE(page == test::ExtractBytes(before, i)) << "only pages hold the tags";
             continue;
         }
         EXPECT_EQ(CountOccurrences(page, "Sample Press", true), 0);
         EXPECT_EQ(CountOccurrences(page, "sample-press", true), 0);
         EXPECT_NE(page.find("Published by Reseller Ltd &middot; www.reseller.example"), std::string::npos);
     }
-    const std::string index = Extract(after, 2);
+    const std::string index = test::ExtractBytes(after, 2);
     EXPECT_NE(index.find("alt=\"A Short Tour of Quillbind, from Sample Press\""), std::string::npos)
         << "text inside tags stays";
 
