@@ -21,6 +21,13 @@ TPageResponse HtmlAnswer(int status, std::string body) {
     return response;
 }
 
+// The generated pages hold the settings' 8-bit text, which is UTF-8.
+TPageResponse GeneratedAnswer(std::string page) {
+    TPageResponse response = HtmlAnswer(200, std::move(page));
+    response.SetHeader("Content-Type", "text/html; charset=utf-8");
+    return response;
+}
+
 TPageResponse LoginAnswer() {
     TPageResponse response = HtmlAnswer(401, "<HTML><BODY><H2>401 Unauthorized</H2></BODY></HTML>");
     response.SetHeader("WWW-Authenticate", "Basic realm=\"" + std::string(LoginRealm) + "\"");
@@ -39,8 +46,8 @@ TPageResponse TEbookManager::ServePage(const TPageRequest& request) {
     const std::string& path = request.Path;
     if (path.empty() || path == "/") return TPageResponse{};
     if (!History->HasPending()) return HtmlAnswer(200, std::string(TransactionNotInitiatedText));
-    if (path == NavigationPagePath) return HtmlAnswer(200, BuildNavigationPage());
-    if (path == AboutPagePath) return HtmlAnswer(200, BuildAboutPage());
+    if (path == NavigationPagePath) return GeneratedAnswer(BuildNavigationPage());
+    if (path == AboutPagePath) return GeneratedAnswer(BuildAboutPage());
     if (!LoginAccepts(request)) return LoginAnswer();
 
     TPageResponse response = HtmlAnswer(200, {});

@@ -111,7 +111,11 @@ TEST(ServePage, ContentTypeFollowsTheEntryAndGeneratedPagesAreHtml) {
     EXPECT_EQ(manager.ServePage(Request("/style.css")).Header("Content-Type"), "text/css");
     EXPECT_EQ(manager.ServePage(Request("/pic.png")).Header("Content-Type"), "image/png");
     EXPECT_EQ(manager.ServePage(Request("/odd.xyz")).Header("Content-Type"), "text/html");
-    EXPECT_EQ(manager.ServePage(Request("/navigation_bar/about.h")).Header("Content-Type"), "text/html");
+    // Bookmark names and the about text are UTF-8; without the charset the browser guesses another.
+    EXPECT_EQ(manager.ServePage(Request("/navigation_bar/about.h")).Header("Content-Type"),
+              "text/html; charset=utf-8");
+    EXPECT_EQ(manager.ServePage(Request("/navigation_bar/navigate.h")).Header("Content-Type"),
+              "text/html; charset=utf-8");
     EXPECT_EQ(manager.ServePage(Request("/missing.css")).Header("Content-Type"), "text/html");
 }
 
