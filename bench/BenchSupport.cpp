@@ -1,9 +1,9 @@
 #include "bench/BenchSupport.h"
 
 #include "package/ArchiveFormat.h"
+#include "support/TestSupport.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -97,24 +97,10 @@ std::string DeflateAlone(const std::string& bytes, int zlibLevel) {
 }
 
 std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>& files, std::uint8_t levelIndex) {
-    std::vector<std::string> data;
-    data.reserve(files.size());
-    for (const auto& [name, content] : files) data.push_back(DeflateAlone(content, ZlibLevelOf(levelIndex)));
-    TResHeader header{};
-    std::memcpy(header.Signature, ArchiveSignature, sizeof header.Signature);
-    header.Count = static_cast<std::int32_t>(files.size());
-    std::string archive(reinterpret_cast<const char*>(&header), sizeof header);
-    std::uint64_t offset = EntryPosition(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        TResEntry record{};
-        SetEntryName(record, files[i].first);
-        record.Offset = static_cast<std::int32_t>(offset);
-        record.Size = static_cast<std::int32_t>(data[i].size());
-        archive.append(reinterpret_cast<const char*>(&record), sizeof record);
-        offset += data[i].size();
-    }
-    for (const std::string& bytes : data) archive += bytes;
-    return archive;
+    std::vector<test::TestEntry> entries;
+    entries.reserve(files.size());
+    for (const auto& [name, content] : files) entries.push_back({name, DeflateAlone(content, ZlibLevelOf(levelIndex))});
+    return test::BuildRawArchive(entries);
 }
 
 TempFolder::TempFolder() {

@@ -4,8 +4,8 @@
 #include "package/ArchiveFormat.h"
 #include "package/Streams.h"
 #include "package/ZStreams.h"
+#include "support/TestSupport.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,32 +21,18 @@ struct FuzzEntry {
 };
 
 inline std::string BuildArchive(const std::vector<FuzzEntry>& entries) {
-    std::vector<std::string> data;
+    std::vector<test::TestEntry> raw;
     for (const FuzzEntry& entry : entries) {
         if (entry.Raw) {
-            data.push_back(entry.Content);
+            raw.push_back({entry.Name, entry.Content});
             continue;
         }
         MemoryStream source(entry.Content);
         MemoryStream packed;
         CompressStream(source, packed, BestLevelIndex);
-        data.push_back(packed.Bytes());
+        raw.push_back({entry.Name, packed.Bytes()});
     }
-    TResHeader header{};
-    std::memcpy(header.Signature, ArchiveSignature, sizeof header.Signature);
-    header.Count = static_cast<std::int32_t>(entries.size());
-    std::string archive(reinterpret_cast<const char*>(&header), sizeof header);
-    std::uint64_t offset = EntryPosition(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        TResEntry record{};
-        SetEntryName(record, entries[i].Name);
-        record.Offset = static_cast<std::int32_t>(offset);
-        record.Size = static_cast<std::int32_t>(data[i].size());
-        archive.append(reinterpret_cast<const char*>(&record), sizeof record);
-        offset += data[i].size();
-    }
-    for (const std::string& bytes : data) archive += bytes;
-    return archive;
+    return test::BuildRawArchive(raw);
 }
 
 // The input split at each "\n" into at most count fields; missing fields are empty.
