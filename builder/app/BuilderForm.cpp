@@ -180,7 +180,7 @@ void TBuilderForm::TabShown(int index) {
 }
 
 void TBuilderForm::ShowTabHelp(int tab) {
-    Guarded(this, [&] { TeLabel2->setText(QString::fromUtf8(TabHelpTexts.at(static_cast<std::size_t>(tab)))); });
+    Guarded(this, [&] { TeLabel2->setText(FromAnsi(TabHelpTexts.at(static_cast<std::size_t>(tab)))); });
 }
 
 void TBuilderForm::TeTabSheet2Show() { ShowTabHelp(0); }

@@ -1,13 +1,12 @@
 #include "builder/app/BuilderForm.h"
 
-#include "builder/core/IconFile.h"
+#include "builder/app/WindowState.h"
 #include "package/Streams.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FileDialogs.h"
 
 #include <QCheckBox>
-#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -37,10 +36,8 @@ std::string TBuilderForm::EbookIcon() const {
 }
 
 void TBuilderForm::SetEbookIcon(std::string_view icoBytes) {
-    const QByteArray bytes(icoBytes.data(), static_cast<qsizetype>(icoBytes.size()));
-    if (!IsIconFileHead(icoBytes) || QImage::fromData(bytes, "ICO").isNull())
-        throw std::runtime_error("Icon image is not valid");
-    Image2->SetPicture(bytes, "ICO");
+    if (!IsValidIconFile(icoBytes)) throw std::runtime_error("Icon image is not valid");
+    Image2->SetPicture(QByteArray(icoBytes.data(), static_cast<qsizetype>(icoBytes.size())), "ICO");
 }
 
 void TBuilderForm::TeButton3lick() {

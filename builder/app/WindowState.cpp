@@ -25,10 +25,12 @@ std::size_t Slot(int slot) { return static_cast<std::size_t>(slot); }
 
 }  // namespace
 
+bool IsValidIconFile(std::string_view bytes) { return IsIconFileHead(bytes) && Decodes(bytes, "ICO"); }
+
 TPictureChecks WindowPictureChecks() {
     TPictureChecks checks;
     checks.Bitmap = [](std::string_view bytes) { return Decodes(bytes, "BMP"); };
-    checks.Icon = [](std::string_view bytes) { return IsIconFileHead(bytes) && Decodes(bytes, "ICO"); };
+    checks.Icon = IsValidIconFile;
     return checks;
 }
 

@@ -5,6 +5,9 @@
 
 namespace quill {
 
+// An .ico file image with a sound head that the window's controls decode.
+bool IsValidIconFile(std::string_view bytes);
+
 // A glyph is a bitmap and an icon an icon file that the window's own controls decode.
 TPictureChecks WindowPictureChecks();
 
