@@ -94,34 +94,25 @@ void TResourceCollection_v2::CheckFileNames() const {
 
 void TResourceCollection_v2::WriteEbookArchive(FileStream& output, const std::string& libraryFolder,
                                                const TProgressCallback& progress) {
+    Write(output, &libraryFolder, progress);
+}
+
+void TResourceCollection_v2::WriteToolArchive(FileStream& output) { Write(output, nullptr, {}); }
+
+void TResourceCollection_v2::Write(FileStream& output, const std::string* libraryFolder,
+                                   const TProgressCallback& progress) {
     CheckFileNames();
     entries_.clear();
     const std::uint64_t pages = FileNames.size();
-    ArchiveLayout layout(output, pages + 2, SizeLimit, entries_);
+    ArchiveLayout layout(output, pages + (libraryFolder ? 2 : 1), SizeLimit, entries_);
     try {
         layout.Add(SettingsEntryName, Settings.ToText(), Level);
-        layout.Add(ViewerLibraryEntryName, ReadWholeFile(libraryFolder + "/" + ViewerLibraryEntryName), Level);
+        if (libraryFolder)
+            layout.Add(ViewerLibraryEntryName, ReadWholeFile(*libraryFolder + "/" + ViewerLibraryEntryName), Level);
         for (std::uint64_t i = 0; i < pages; ++i) {
             const std::string& name = FileNames[i];
             layout.Add(name, ReadWholeFile(PageFilePath(Root, name)), Level);
             if (progress) progress(static_cast<int>((i + 1) * 100 / pages));
-            if (ProcessMessages) ProcessMessages();
-        }
-        layout.Finish();
-    } catch (...) {
-        layout.Abandon();
-        throw;
-    }
-}
-
-void TResourceCollection_v2::WriteToolArchive(FileStream& output) {
-    CheckFileNames();
-    entries_.clear();
-    ArchiveLayout layout(output, FileNames.size() + 1, SizeLimit, entries_);
-    try {
-        layout.Add(SettingsEntryName, Settings.ToText(), Level);
-        for (const std::string& name : FileNames) {
-            layout.Add(name, ReadWholeFile(PageFilePath(Root, name)), Level);
             if (ProcessMessages) ProcessMessages();
         }
         layout.Finish();

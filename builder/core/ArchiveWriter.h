@@ -60,6 +60,8 @@ public:
 
 private:
     void CheckFileNames() const;
+    // "config.ini", the viewer library when a folder is given, then the listed files.
+    void Write(FileStream& output, const std::string* libraryFolder, const TProgressCallback& progress);
 
     std::vector<TResEntry> entries_;
 };
