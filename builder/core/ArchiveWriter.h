@@ -4,6 +4,7 @@
 // ("config.ini" and any listed files). Data are written in place and each directory record is
 // filled in once its entry's size is known, so the bytes are header, directory, data.
 
+#include "builder/core/ArchiveLayout.h"
 #include "package/ArchiveFormat.h"
 #include "package/IniText.h"
 #include "package/Streams.h"
@@ -19,18 +20,6 @@ namespace quill {
 
 // Receives the percentage of pages written, (i + 1) * 100 / N.
 using TProgressCallback = std::function<void(int percent)>;
-
-// Offsets and sizes are signed 32-bit: no entry may end past this archive offset.
-constexpr std::uint64_t MaxArchiveSize = 0x7FFFFFFF;
-
-class ArchiveTooLargeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Raises ArchiveTooLargeError unless an entry of size bytes at archive offset ends within limit.
-void CheckEntryFits(std::string_view name, std::uint64_t offset, std::uint64_t size,
-                    std::uint64_t limit = MaxArchiveSize);
 
 class TResourceCollection_v2 {
 public:
