@@ -27,11 +27,4 @@ void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target) {
     output.Commit();
 }
 
-bool IsSameFileAs(const std::string& path, int fd) {
-    struct stat a {};
-    struct stat b {};
-    if (::stat(path.c_str(), &a) != 0 || ::fstat(fd, &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 }  // namespace quill

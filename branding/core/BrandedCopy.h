@@ -23,7 +23,4 @@ struct TBrandedCopy {
 // is left as it was and the error is raised.
 void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target);
 
-// True when path exists and names the file open at fd (same device and inode).
-bool IsSameFileAs(const std::string& path, int fd);
-
 }  // namespace quill

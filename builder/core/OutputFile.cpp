@@ -83,11 +83,22 @@ unsigned FileModeOf(const std::string& path) {
     return static_cast<unsigned>(st.st_mode) & 07777u;
 }
 
+namespace {
+
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
 bool IsSameFile(const std::string& pathA, const std::string& pathB) {
     struct stat a {};
     struct stat b {};
-    if (::stat(pathA.c_str(), &a) != 0 || ::stat(pathB.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ::stat(pathA.c_str(), &a) == 0 && ::stat(pathB.c_str(), &b) == 0 && SameInode(a, b);
+}
+
+bool IsSameFileAs(const std::string& path, int fd) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && SameInode(a, b);
 }
 
 }  // namespace quill

@@ -41,5 +41,7 @@ unsigned FileModeOf(const std::string& path);
 
 // True when both paths exist and name the same file (same device and inode).
 bool IsSameFile(const std::string& pathA, const std::string& pathB);
+// True when path exists and names the file open at fd.
+bool IsSameFileAs(const std::string& path, int fd);
 
 }  // namespace quill
