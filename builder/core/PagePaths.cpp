@@ -59,8 +59,8 @@ std::unique_ptr<FileStream> PageFolder::Open(std::string_view pageName) const {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            throw PageFileError(PageFault::Missing, "The page " + Quoted(pageName) + " does not exist in the page folder " +
-                                                        Quoted(root_) + ".");
+            throw PageFileError(PageFault::Missing, "The page " + Quoted(pageName) +
+                                                        " does not exist in the page folder " + Quoted(root_) + ".");
         throw PageFileError(PageFault::Unreadable,
                             "Cannot open the page " + Quoted(pageName) + ". " + std::strerror(errno));
     }

@@ -227,8 +227,9 @@ TEST_F(BuildHandlers, APageLeadingOutOfTheRootIsNamedAndNothingIsWritten) {
     form->TeListBox1->addItem(QStringLiteral("file-link.htm"));
 
     CreateEbook(Out());
-    EXPECT_EQ(TakeMessages(), QStringList{QStringLiteral("The page \"file-link.htm\" leads outside the page folder \"") +
-                                          FromAnsi(dir / "site") + QStringLiteral("\".")});
+    const QString text = QStringLiteral("The page \"file-link.htm\" leads outside the page folder \"") +
+                         FromAnsi(dir / "site") + QStringLiteral("\".");
+    EXPECT_EQ(TakeMessages(), QStringList{text});
     ExpectAtRest();
     EXPECT_FALSE(fs::exists(Out()));
 }
