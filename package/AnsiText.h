@@ -28,8 +28,16 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // Removes leading and trailing characters with codes up to and including the blank.
 std::string_view TrimControl(std::string_view text);
 
-// The longest prefix of at most maxBytes bytes that does not end inside a UTF-8 sequence.
+// The first maxBytes bytes, or fewer when the cut would split a UTF-8 sequence: then it steps
+// back at most three bytes, and only onto the lead byte of a sequence that the cut would split.
+// Bytes that are not UTF-8 are cut at maxBytes; a non-empty text never becomes empty.
 std::string CutUtf8(std::string_view text, std::size_t maxBytes);
+
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+// Text as UTF-8: valid UTF-8 stays as it is; anything else is read as Windows-1252, the code page
+// of older files, so that no byte is lost.
+std::string TextAsUtf8(std::string_view text);
 
 // Integer conversion as the settings and the builder's edits use it: optional leading blanks,
 // an optional sign, then decimal digits, or hexadecimal digits after "$", "0x" or "0X";

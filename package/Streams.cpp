@@ -124,8 +124,14 @@ void CopyRest(Stream& source, Stream& dest) {
 
 std::string ReadWholeFile(const std::string& path) {
     FileStream file(path, FileStream::Mode::Read);
+    return ReadRest(file);
+}
+
+std::string ReadRest(FileStream& file) {
+    const std::uint64_t size = file.Size();
+    const std::uint64_t position = file.Position();
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(file.Size()));
+    bytes.resize(static_cast<std::size_t>(size > position ? size - position : 0));
     bytes.resize(file.Read(bytes.data(), bytes.size()));
     return bytes;
 }

@@ -97,5 +97,7 @@ void CopyRest(Stream& source, Stream& dest);
 
 // Reads a whole file into memory.
 std::string ReadWholeFile(const std::string& path);
+// Reads an open file from its position to its end.
+std::string ReadRest(FileStream& file);
 
 }  // namespace quill

@@ -3,7 +3,6 @@
 #include "package/ResInvoker.h"
 #include "package/SignatureScan.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -44,23 +43,49 @@ bool FileIsMissing(const std::string& fileName) {
 
 void SetFinderHooks(FinderHooks newHooks) { hooks = std::move(newHooks); }
 
+namespace {
+
+// A private copy of the whole file in anonymous memory, so that nothing another program does to
+// the file later (shorten it, write into it) reaches what was checked. Null when the file is
+// empty or cannot be read.
+const void* CopyIntoMemory(int fd, std::size_t& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
+    size = static_cast<std::size_t>(st.st_size);
+    void* copy = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (copy == MAP_FAILED) return nullptr;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(copy) + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // an error, or the file was shortened meanwhile: keep what was read
+        done += static_cast<std::size_t>(n);
+    }
+    if (done < size) {
+        void* kept = done == 0 ? MAP_FAILED : ::mremap(copy, size, done, 0);
+        if (kept == MAP_FAILED) {
+            ::munmap(copy, size);
+            return nullptr;
+        }
+        size = done;
+    }
+    ::mprotect(copy, size, PROT_READ);
+    return copy;
+}
+
+}  // namespace
+
 const void* MapFile(TMappingCollection& list, const std::string& fileName) {
     if (FileIsMissing(fileName)) return nullptr;
     auto record = std::make_unique<TMapping_rec>();
     record->FileName = fileName;
     record->FileHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (record->FileHandle >= 0 && ::fstat(record->FileHandle, &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, record->FileHandle, 0);
-        if (view != MAP_FAILED) {
-            record->MapView = view;
-            record->MapSize = size;
-        }
-    }
+    if (record->FileHandle >= 0) record->MapView = CopyIntoMemory(record->FileHandle, record->MapSize);
     const void* view = record->MapView;
-    if (view == nullptr) Show("Resourse pointer equals nil");
+    if (view == nullptr) {
+        record->MapSize = 0;
+        Show("Resourse pointer equals nil");
+    }
     list.Add(std::move(record));
     return view;
 }
@@ -71,11 +96,7 @@ int IndexOfFile(const TMappingCollection& list, const std::string& fileName) {
     return -1;
 }
 
-std::uint64_t MappedLength(const TMapping_rec& record) {
-    struct stat st {};
-    if (record.MapView == nullptr || ::fstat(record.FileHandle, &st) != 0 || st.st_size < 0) return 0;
-    return std::min<std::uint64_t>(record.MapSize, static_cast<std::uint64_t>(st.st_size));
-}
+std::uint64_t MappedLength(const TMapping_rec& record) { return record.MapView == nullptr ? 0 : record.MapSize; }
 
 std::uint64_t MappedBytesFrom(const TMapping_rec& record, const unsigned char* address) {
     const auto* view = static_cast<const unsigned char*>(record.MapView);

@@ -37,8 +37,11 @@ extern const unsigned char* OwnResources;
 extern std::uint64_t OwnResourcesLength;
 extern bool OwnResourcesFound;
 
-// Maps the whole file read-only and appends its record, also when no view could be made
-// ("Resourse pointer equals nil"). A file that does not exist gives null and no record.
+// Takes the whole file into memory and appends its record, also when no view could be made
+// ("Resourse pointer equals nil"). The view is a private copy read when the file is opened:
+// whatever happens to the file afterwards, the tool works on the bytes it checked. The file
+// stays open, so that it can be told apart from the target of a save. A file that does not
+// exist gives null and no record.
 const void* MapFile(TMappingCollection& list, const std::string& fileName);
 
 // The last record whose name equals fileName exactly; -1 when there is none.
@@ -55,7 +58,7 @@ const unsigned char* OwnResourceEntryPoint(TMappingCollection& list, int index, 
 const unsigned char* FindEntryPoint(TMappingCollection& list, int index, int skip, std::size_t endMargin,
                                     bool& found);
 
-// The bytes of the record's view that may be read: its length, cut to the file's current size.
+// The bytes of the record's view that may be read: its whole length (0 without a view).
 std::uint64_t MappedLength(const TMapping_rec& record);
 // The bytes that may be read from address, a place inside the record's view; 0 when it lies
 // outside what MappedLength allows.

@@ -111,7 +111,7 @@ void TBuilderForm::BitBtn4Click() {
         };
         try {
             BuildEbook(state, BuilderFolder, ToAnsi(*output),
-                       {[this](int percent) { ShowProgress(percent); }, [] { ProcessMessages(); }});
+                       {[this](int percent) { ShowProgress(percent); }, [] { ProcessMessages(); }}, projectFile_);
         } catch (const BlockedOutputError&) {
             ready();
             ShowMessage(this, QString::fromLatin1(BlockedText));
@@ -143,7 +143,7 @@ void TBuilderForm::BitBtn12Click() {
 
         BuildBusy busy(this, false);
         try {
-            BuildTool(state, BuilderFolder, ToAnsi(*output));
+            BuildTool(state, BuilderFolder, ToAnsi(*output), projectFile_);
         } catch (...) {
             busy.End();
             TeLabel2->setText(QString::fromLatin1(ReadyText));

@@ -247,6 +247,8 @@ public:
 
     // Reads a project file into the window; nothing changes when it cannot be read or is not valid.
     void LoadProject(const std::string& fileName);
+    // The project file last opened or saved (empty: none): a build never replaces it.
+    const std::string& ProjectFile() const { return projectFile_; }
 
 public slots:
     // Frame (BuilderForm.cpp).
@@ -384,6 +386,7 @@ private:
     std::vector<std::pair<QObject*, bool>> disabledForScan_;
     QString saveEbookFileName_;  // the "Create eBook" dialog's file name
     QString saveToolFileName_;   // the "Create Brander" dialog's file name
+    std::string projectFile_;    // the project file last opened or saved
     std::unique_ptr<TProcess> launcher_;         // the running ebook
     std::unique_ptr<QSocketNotifier> launchEnd_;  // fires when it ends
     bool closeAfterLaunch_ = false;              // a close request waits for the ebook's end

@@ -17,18 +17,11 @@ namespace quill {
 
 std::string TBuilderForm::AboutText() const {
     // The raw text keeps every character (the plain text would turn no-break spaces into
-    // blanks); blocks are separated by the paragraph separator.
-    QString text = TeMemo1->document()->toRawText();
-    text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
-    return ToAnsi(text);
+    // blanks); blocks are separated by U+2029, and Shift+Enter puts U+2028 inside a block.
+    return AboutTextFromMemo(ToAnsi(TeMemo1->document()->toRawText()));
 }
 
-void TBuilderForm::SetAboutText(std::string_view text) {
-    QString lines = FromAnsi(text);
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    TeMemo1->setPlainText(lines);
-}
+void TBuilderForm::SetAboutText(std::string_view text) { TeMemo1->setPlainText(FromAnsi(MemoTextFromAbout(text))); }
 
 std::string TBuilderForm::EbookIcon() const {
     const QByteArray& bytes = Image2->Picture();

@@ -30,6 +30,7 @@ void TResourceCollection_v2::Write(FileStream& output, const std::string* librar
     CheckFileNames();
     entries_.clear();
     const std::uint64_t pages = FileNames.size();
+    const PageFolder folder(Root);
     ArchiveLayout layout(output, pages + (libraryFolder ? 2 : 1), SizeLimit, entries_);
     try {
         layout.Add(SettingsEntryName, Settings.ToText(), Level);
@@ -37,7 +38,7 @@ void TResourceCollection_v2::Write(FileStream& output, const std::string* librar
             layout.Add(ViewerLibraryEntryName, ReadWholeFile(*libraryFolder + "/" + ViewerLibraryEntryName), Level);
         for (std::uint64_t i = 0; i < pages; ++i) {
             const std::string& name = FileNames[i];
-            layout.Add(name, ReadWholeFile(PageFilePath(Root, name)), Level);
+            layout.Add(name, folder.Read(name), Level);
             if (progress) progress(static_cast<int>((i + 1) * 100 / pages));
             if (ProcessMessages) ProcessMessages();
         }

@@ -26,7 +26,8 @@ public:
     TResourceCollection_v2(std::string root, std::uint8_t level);
 
     std::uint8_t Level;
-    std::string Root;                     // the listed files are read from Root + "/" + name
+    std::string Root;                     // the listed files are read from Root + "/" + name, never
+                                          // from outside Root (PageFolder)
     std::vector<std::string> FileNames;   // page names relative to Root, "\" between folders
     MemIniFile Settings;                  // becomes entry "config.ini"
     // Lets pending window messages run; called after each listed file. May stay empty.

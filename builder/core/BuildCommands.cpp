@@ -23,10 +23,30 @@ std::string BesideBuilder(const std::string& builderFolder, const char* fileName
     return builderFolder + "/" + fileName;
 }
 
-// The builder's own files that a build reads must never be replaced by its output.
-void RefuseBuilderFiles(const std::string& builderFolder, const std::string& output) {
+// The output must never replace a file the author works from: the builder's own files, every
+// listed page and the open project file.
+void RefuseSourceFiles(const TBuilderState& state, const std::string& builderFolder, const std::string& projectFile,
+                       const std::string& output) {
     for (const char* name : {StubFileName, ViewerLibraryEntryName, ToolHeadFileName})
         if (IsSameFile(output, BesideBuilder(builderFolder, name))) throw BlockedOutputError();
+    if (!projectFile.empty() && IsSameFile(output, projectFile)) throw BlockedOutputError();
+    for (const std::string& page : state.Pages)
+        if (IsSameFile(output, PageFilePath(state.Root, page))) throw BlockedOutputError();
+}
+
+// Opens every listed page as the build will: MissingPagesError for a page that is not there (or
+// is no file), PageFileError for one that leads out of the root or cannot be read.
+void OpenEveryPage(const TBuilderState& state) {
+    const PageFolder folder(state.Root);
+    for (const std::string& page : state.Pages) {
+        if (!IsSafePageName(page)) throw MissingPagesError();
+        try {
+            folder.Open(page);
+        } catch (const PageFileError& error) {
+            if (error.Fault() == PageFault::Missing || error.Fault() == PageFault::NotAFile) throw MissingPagesError();
+            throw;
+        }
+    }
 }
 
 // The head opened for reading and the temporary output with the head's permission bits.
@@ -77,16 +97,20 @@ TBuildCheck CheckToolBuild(const TBuilderState& state, const std::string& builde
 }
 
 TBuildCheck CheckPagesExist(const TBuilderState& state) {
-    for (const std::string& page : state.Pages)
-        if (!IsSafePageName(page) || !FileExists(PageFilePath(state.Root, page)))
-            return {TBuildStop::Message, MissingPagesText};
+    try {
+        OpenEveryPage(state);
+    } catch (const MissingPagesError&) {
+        return {TBuildStop::Message, MissingPagesText};
+    } catch (const PageFileError& error) {
+        return {TBuildStop::Message, error.what()};
+    }
     return {};
 }
 
 void BuildEbook(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
-                const TBuildHooks& hooks) {
-    if (!CheckPagesExist(state)) throw MissingPagesError();
-    RefuseBuilderFiles(builderFolder, output);
+                const TBuildHooks& hooks, const std::string& projectFile) {
+    OpenEveryPage(state);
+    RefuseSourceFiles(state, builderFolder, projectFile, output);
 
     TResourceCollection_v2 writer(state.Root, LevelIndexFromText(state.LevelCaption));
     WriteEbookSettings(state, writer.Settings);
@@ -102,8 +126,9 @@ void BuildEbook(const TBuilderState& state, const std::string& builderFolder, co
     WriteExecutable(files, [&](FileStream& out) { writer.WriteEbookArchive(out, builderFolder, hooks.Progress); });
 }
 
-void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output) {
-    RefuseBuilderFiles(builderFolder, output);
+void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
+               const std::string& projectFile) {
+    RefuseSourceFiles(state, builderFolder, projectFile, output);
 
     TResourceCollection_v2 writer(state.Root, BestLevelIndex);
     WriteToolSettings(state, writer.Settings);

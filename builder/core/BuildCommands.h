@@ -5,6 +5,7 @@
 
 #include "builder/core/ArchiveWriter.h"
 #include "builder/core/BuilderState.h"
+#include "builder/core/PagePaths.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,8 +54,9 @@ TBuildCheck CheckEbookBuild(const TBuilderState& state, const std::string& build
 // "Create Brander" before its save dialog: the tool head (else silent), a number list (else
 // the status text).
 TBuildCheck CheckToolBuild(const TBuilderState& state, const std::string& builderFolder);
-// After the overwrite question: every listed page stays inside the root and is a file there
-// (else the message).
+// After the overwrite question: every listed page opens as a file inside the root. A page that
+// is not there, or is no file, gives the missing-pages message; one that leads out of the root
+// or cannot be read, a message that names it.
 TBuildCheck CheckPagesExist(const TBuilderState& state);
 
 // The output could not be opened, or is one of the files the build reads.
@@ -74,16 +76,19 @@ struct TBuildHooks {
 };
 
 // Writes the ebook: the stub's bytes, the archive at the level of the level caption, the
-// SizeOfCode patch; the output gets the stub's permission bits. Raises MissingPagesError
-// before anything is touched, BlockedOutputError when the output is the stub, the viewer
-// library or the tool head (same device and inode) or when the stub or the output cannot be
-// opened; any other error as it comes. On every error an existing output stays as it was.
+// SizeOfCode patch; the output gets the stub's permission bits. Raises MissingPagesError, or
+// PageFileError naming the page, before anything is touched; BlockedOutputError when the
+// output is a file the build must not replace (same device and inode: the stub, the viewer
+// library, the tool head, a listed page, the open projectFile) or when the stub or the output
+// cannot be opened; any other error as it comes. On every error an existing output stays as
+// it was.
 void BuildEbook(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
-                const TBuildHooks& hooks = {});
+                const TBuildHooks& hooks = {}, const std::string& projectFile = {});
 
 // Writes the rebranding tool: the tool head's bytes and an archive with the tool's settings
 // alone, at best compression, and the SizeOfCode patch. Raises BlockedOutputError when the
-// output is one of the builder's own files; any other error as it comes.
-void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output);
+// output is one of the files an ebook build refuses; any other error as it comes.
+void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
+               const std::string& projectFile = {});
 
 }  // namespace quill

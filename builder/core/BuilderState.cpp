@@ -21,16 +21,24 @@ std::vector<std::string> FullPagePaths(const TBuilderState& state) {
 
 namespace {
 
-// Every line break (CR LF, lone CR, lone LF) written as lineEnd.
+// U+2028 (a line break typed with Shift+Enter) and U+2029 (the memo's paragraph separator).
+constexpr std::string_view LineSeparator = "\xE2\x80\xA8";
+constexpr std::string_view ParagraphSeparator = "\xE2\x80\xA9";
+
+// Every line break (CR LF, lone CR, lone LF, U+2028, U+2029) written as lineEnd.
 std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
     std::string result;
     result.reserve(text.size() + text.size() / 16);
     for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest = text.substr(i);
         if (text[i] == '\r') {
             if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
             result += lineEnd;
         } else if (text[i] == '\n') {
             result += lineEnd;
+        } else if (rest.starts_with(LineSeparator) || rest.starts_with(ParagraphSeparator)) {
+            result += lineEnd;
+            i += LineSeparator.size() - 1;
         } else {
             result += text[i];
         }

@@ -61,7 +61,8 @@ std::string ResolutionText(const TBuilderState& state);
 // The full path of every listed page, in list order (the window's FilePaths).
 std::vector<std::string> FullPagePaths(const TBuilderState& state);
 
-// The memo's text with its line breaks as CR LF, and back to LF for the memo.
+// The memo's text with every line break (CR LF, CR, LF, U+2028, U+2029) as CR LF, and back to
+// LF for the memo.
 std::string AboutTextFromMemo(std::string_view memoText);
 std::string MemoTextFromAbout(std::string_view aboutText);
 

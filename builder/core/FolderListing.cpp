@@ -1,6 +1,7 @@
 #include "builder/core/FolderListing.h"
 
 #include "builder/core/FoundFiles.h"
+#include "package/AnsiText.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -91,6 +92,10 @@ std::int32_t DosDateTime(std::int64_t unixTime) {
     return static_cast<std::int32_t>((date << 16) | time);
 }
 
+bool IsStorableName(std::string_view name) {
+    return name.find('\\') == std::string_view::npos && IsValidUtf8(name);
+}
+
 std::string RealPath(const std::string& path) {
     if (path.empty()) return {};
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
@@ -110,7 +115,7 @@ std::vector<TSearchRec> ListFolder(const std::string& dir, const std::string& re
     if (!handle) return entries;
     while (const dirent* entry = readdir(handle.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string::npos) continue;
+        if (name == "." || name == ".." || !IsStorableName(name)) continue;
         const std::string full = JoinNative(dir, name);
         struct stat info {};
         if (lstat(full.c_str(), &info) != 0) continue;

@@ -5,11 +5,12 @@
 // Attributes: a regular file carries the archive bit, a folder the directory bit, a name
 // starting with "." the hidden bit, an entry without owner write permission the read-only bit.
 // A link to a folder is never listed (no loops, nothing from outside); a link to a file is
-// listed only when its real path lies under the given root. Names holding "\" cannot be stored
-// in an archive and are left out, as are sockets, pipes and devices.
+// listed only when its real path lies under the given root. Names that cannot be stored in an
+// archive are left out (IsStorableName), as are sockets, pipes and devices.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quill {
@@ -34,6 +35,10 @@ struct TSearchRec {
 // A folder that cannot be read gives no entries. realRoot is the canonical path under which
 // linked files must lie (empty: no linked file is taken).
 std::vector<TSearchRec> ListFolder(const std::string& dir, const std::string& realRoot);
+
+// A name that an archive and the page list can hold: no "\" (the folder separator there), and
+// valid UTF-8 (a list shows any other byte as a character that names no file).
+bool IsStorableName(std::string_view name);
 
 // The canonical absolute path, or the empty text when it does not exist.
 std::string RealPath(const std::string& path);

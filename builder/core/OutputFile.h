@@ -1,7 +1,10 @@
 #pragma once
-// Writing a target file safely: the bytes go to a unique temporary file in the target's folder,
-// which replaces the target only on Commit(). Without Commit() the temporary file is removed,
-// so a failed write leaves the old target and no half-written file.
+// Writing a target file safely: the bytes go to a temporary file in the target's folder, which
+// replaces the target only on Commit(). The temporary file has no name until then (O_TMPFILE),
+// so a process that dies mid-write leaves nothing behind; where the file system refuses unnamed
+// files, a hidden named one is used and removed again when Commit() is never reached. A target
+// that is a symbolic link is written through: the link's final target is replaced, the link
+// stays. Error messages name the target as the caller gave it.
 
 #include "package/Streams.h"
 
@@ -12,8 +15,13 @@ namespace quill {
 
 class OutputFile {
 public:
+    enum class Temporary {
+        Unnamed,  // O_TMPFILE, a named file only where the file system refuses it
+        Named,    // always the hidden named file
+    };
+
     // Creates the temporary file with the permission bits mode (not reduced by the umask).
-    OutputFile(std::string target, unsigned mode);
+    OutputFile(std::string target, unsigned mode, Temporary temporary = Temporary::Unnamed);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -22,14 +30,14 @@ public:
     FileStream& Stream() { return *stream_; }
     int Handle() const { return stream_->Handle(); }
     const std::string& Target() const { return target_; }
-    const std::string& TemporaryPath() const { return temporary_; }
 
-    // Flushes the data to disk, closes the file and renames it over the target.
+    // Flushes the data to disk, gives the file its name and renames it over the target.
     void Commit();
 
 private:
     std::string target_;
-    std::string temporary_;
+    std::string place_;      // what Commit() replaces: the target, or the final target of its link
+    std::string temporary_;  // the named temporary file; empty while the file has no name
     std::unique_ptr<FileStream> stream_;
     bool committed_ = false;
 };

@@ -1,9 +1,12 @@
 #include "builder/core/PageList.h"
 
+#include "package/AnsiText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <stdexcept>
 
 namespace quill {
 
@@ -74,6 +77,9 @@ std::string RelativePageName(const std::string& root, const std::string& fullPat
 }
 
 void PreparePageScan(TFilesScanner& scanner, const std::string& root) {
+    if (!IsValidUtf8(root))
+        throw std::runtime_error("The folder \"" + root +
+                                 "\" has a name that is not UTF-8 text, so its pages cannot be listed.");
     scanner.SetScanDir(root);
     scanner.ScanOptions = soSpecifiedDir;
     scanner.Attributes = TFileAttributes{faArchive};

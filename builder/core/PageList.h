@@ -73,6 +73,8 @@ struct PageScanResult {
 };
 
 // Sets a scanner up for the page list: the folder, every file with the archive bit, "*.*".
+// Raises an error for a folder whose name is not valid UTF-8: like such names inside it, it
+// cannot be listed.
 void PreparePageScan(TFilesScanner& scanner, const std::string& root);
 PageScanResult CollectPageScan(const std::string& root, const TFilesScanner& scanner);
 

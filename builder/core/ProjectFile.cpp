@@ -29,11 +29,34 @@ void CheckIcon(const std::string& bytes, const TPictureCheck& decodes) {
     if (type > 1 || (decodes && !decodes(bytes))) throw ProjectFileError("Icon image is not valid");
 }
 
+ProjectFileError PageOutsideError(const std::string& page) {
+    return ProjectFileError("The project lists the page \"" + page +
+                            "\", which does not lie inside its page folder; nothing was loaded.");
+}
+
 void CheckPages(const std::vector<std::string>& pages) {
     for (const std::string& page : pages)
-        if (!IsSafePageName(page))
-            throw ProjectFileError("The project lists the page \"" + page +
-                                   "\", which does not lie inside its page folder; nothing was loaded.");
+        if (!IsSafePageName(page)) throw PageOutsideError(page);
+}
+
+// A listed page that is a link leading out of the root is refused as a ".." name is. Pages that
+// are missing or unreadable load; the build reports them.
+void CheckPagesOnDisk(const TBuilderState& state) {
+    const PageFolder folder(state.Root);
+    for (const std::string& page : state.Pages) {
+        try {
+            folder.Open(page);
+        } catch (const PageFileError& error) {
+            if (error.Fault() == PageFault::Outside) throw PageOutsideError(page);
+        }
+    }
+}
+
+// A text list whose items may be written in Windows-1252, as in older project files.
+std::vector<std::string> ReadTextItems(const MemIniFile& ini, std::string_view section, std::string_view key) {
+    std::vector<std::string> items = ini.ReadTextList(section, key);
+    for (std::string& item : items) item = TextAsUtf8(item);
+    return items;
 }
 
 // Width before the first lower-case "x", height after it; both empty without one.
@@ -89,18 +112,19 @@ void SaveProject(const TBuilderState& state, const std::string& path) {
 }
 
 void ReadProject(std::string_view text, TBuilderState& state, const TPictureChecks& checks) {
-    const MemIniFile ini = MemIniFile::Parse(text);
+    // Older project files are Windows-1252 text: read as such, not a byte is lost.
+    const MemIniFile ini = MemIniFile::Parse(TextAsUtf8(text));
     TBuilderState loaded = state;
 
     loaded.StartPage = ini.ReadString("params", "start", "");
-    loaded.Pages = ini.ReadTextList("params", "files");
+    loaded.Pages = ReadTextItems(ini, "params", "files");
     CheckPages(loaded.Pages);
     // Not a number, or empty: no total.
     loaded.ListedSize = static_cast<std::uint32_t>(TryStrToInt(ini.ReadString("params", "Totalsize", "0")).value_or(0));
     loaded.Root = ini.ReadString("params", "root", "");
-    loaded.Users = ini.ReadTextList("params", "users");
-    loaded.Bookmarks = ini.ReadTextList("params", "bookmarks");
-    loaded.About = ini.ReadBytes("params", "about");
+    loaded.Users = ReadTextItems(ini, "params", "users");
+    loaded.Bookmarks = ReadTextItems(ini, "params", "bookmarks");
+    loaded.About = TextAsUtf8(ini.ReadBytes("params", "about"));
     loaded.Title = ini.ReadString("params", "title", "");
     loaded.BrandID = ini.ReadString("params", "BrandID", "");
     ApplyResolution(ini.ReadString("params", "Resolution", "800x600"), loaded);
@@ -118,8 +142,8 @@ void ReadProject(std::string_view text, TBuilderState& state, const TPictureChec
     loaded.Icon = ini.ReadBytes("icon", "bitmap");
     CheckIcon(loaded.Icon, checks.Icon);
     loaded.Light = ini.ReadBool("brander", "light", false);
-    loaded.Numbers = ini.ReadTextList("brander", "numbers");
-    loaded.Tags = ini.ReadTextList("brander", "tags");
+    loaded.Numbers = ReadTextItems(ini, "brander", "numbers");
+    loaded.Tags = ReadTextItems(ini, "brander", "tags");
     loaded.ToolPassword = ini.ReadString("brander", "password", "");
     loaded.LevelCaption = ini.ReadString("compress", "level", "Best compression");
 
@@ -130,6 +154,7 @@ void LoadProject(const std::string& path, TBuilderState& state, const TPictureCh
     TBuilderState loaded = state;
     ReadProject(ReadWholeFile(path), loaded, checks);
     loaded.Root = RootBesideProject(loaded.Root, path);
+    CheckPagesOnDisk(loaded);
     state = std::move(loaded);
 }
 

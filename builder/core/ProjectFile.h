@@ -39,6 +39,7 @@ void SaveProject(const TBuilderState& state, const std::string& path);
 
 // Applies project text to state. Keys the text lacks take their defaults, except that a slot
 // whose glyph key is absent keeps its glyph and a "Maximized" resolution keeps the size texts.
+// Text that is not valid UTF-8 (older files are Windows-1252) is read as Windows-1252.
 // Raises ProjectFileError, leaving state unchanged, for a glyph or icon that is no picture
 // ("Stream read error", "Bitmap image is not valid", "Icon image is not valid") and for a page
 // name that leaves the page folder.
@@ -46,7 +47,8 @@ void ReadProject(std::string_view text, TBuilderState& state, const TPictureChec
 
 // Reads the file and applies it; a file that cannot be read raises the system's error. A
 // relative root is taken from the project file's folder, so that a project written beside its
-// page folder opens wherever the two lie.
+// page folder opens wherever the two lie. A listed page that is a link leading out of that root
+// raises ProjectFileError as a ".." name does.
 void LoadProject(const std::string& path, TBuilderState& state, const TPictureChecks& checks = {});
 
 // builderFolder + "/default.qbp".

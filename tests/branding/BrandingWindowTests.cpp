@@ -301,6 +301,29 @@ TEST_F(SaveTest, AnEmptyListWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "branded.exe"));
 }
 
+// What was checked at opening is what gets branded: the file shortened, or overwritten in place
+// by an ebook the tool would refuse, changes nothing.
+TEST_F(SaveTest, ASourceChangedAfterOpeningIsBrandedAsItWasChecked) {
+    SetPair("NAME", "Ann");
+    Save(dir / "expected.exe");
+    const std::string expected = ReadFile(dir / "expected.exe");
+
+    std::filesystem::resize_file(source, 0);
+    Save(dir / "shortened.exe");
+    EXPECT_EQ(ReadFile(dir / "shortened.exe"), expected);
+
+    EbookOptions foreign;
+    foreign.BrandID = "FFFFFFFFFFFFFFFF";
+    WriteEbookFile(dir / "foreign.exe", FakeHead(), foreign);
+    WriteFile(source, ReadFile(dir / "foreign.exe"));  // the same file, new bytes
+    Save(dir / "overwritten.exe");
+    EXPECT_EQ(ReadFile(dir / "overwritten.exe"), expected);
+
+    EXPECT_TRUE(messages.Lines().empty());
+    EXPECT_EQ(Text(window->TeLabel2), "Branding complete.");
+    EXPECT_TRUE(window->Orvane2->menuAction()->isEnabled());
+}
+
 TEST_F(SaveTest, AFailedSaveKeepsThePreviousFileAndEnablesTheMenu) {
     const std::string head = FakeHead();
     WriteFile(dir / "damaged.exe",

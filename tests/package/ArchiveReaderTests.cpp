@@ -118,19 +118,25 @@ TEST(TResInvoker, UnusedNameBytesDoNotMatter) {
 }
 
 TEST(EntryName, LongNamesAreCutAt255BytesWithoutSplittingACharacter) {
-    TResEntry entry{};
-    std::string ascii(300, 'a');
-    SetEntryName(entry, ascii);
-    EXPECT_EQ(EntryName(entry), std::string(255, 'a'));
-
-    // 254 ASCII bytes then a two-byte character: the character would straddle the cut.
-    std::string straddling = std::string(254, 'b') + "\xC3\xA9" + "tail";
-    SetEntryName(entry, straddling);
-    EXPECT_EQ(EntryName(entry), std::string(254, 'b'));
-
-    std::string fits = std::string(253, 'c') + "\xC3\xA9";
-    SetEntryName(entry, fits);
-    EXPECT_EQ(EntryName(entry), fits);
+    const std::string bad(1, '\xB0');  // a continuation byte with no lead
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(300, 'a'), std::string(255, 'a')},
+        // A character that would straddle the cut is left out whole.
+        {std::string(254, 'b') + "\xC3\xA9" + "tail", std::string(254, 'b')},
+        {std::string(252, 'b') + "\xF0\x9F\x93\x96" + "tail", std::string(252, 'b')},
+        {std::string(253, 'c') + "\xC3\xA9", std::string(253, 'c') + "\xC3\xA9"},
+        {std::string(251, 'c') + "\xF0\x9F\x93\x96" + "tail", std::string(251, 'c') + "\xF0\x9F\x93\x96"},
+        // Bytes that are not UTF-8 are cut at 255: no stepping back past a lead byte, never empty.
+        {std::string(10, 'a') + std::string(290, '\xB0'), std::string(10, 'a') + std::string(245, '\xB0')},
+        {std::string(300, '\x80'), std::string(255, '\x80')},
+        {std::string(254, 'd') + "\xC3\xA9\xA9", std::string(254, 'd')},
+        {std::string(253, 'e') + "\xC3\xA9" + bad + bad, std::string(253, 'e') + "\xC3\xA9"},
+    };
+    for (const auto& [name, stored] : cases) {
+        TResEntry entry{};
+        SetEntryName(entry, name);
+        EXPECT_EQ(EntryName(entry), stored) << name.size() << " bytes";
+    }
 }
 
 // Damaged input must end with an error, never hang or read outside.

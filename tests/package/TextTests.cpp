@@ -39,6 +39,21 @@ TEST(AnsiText, TrimControlRemovesBytesUpToTheBlank) {
     EXPECT_EQ(TrimControl("   "), "");
 }
 
+TEST(AnsiText, TextThatIsNotUtf8IsReadAsWindows1252) {
+    const std::pair<std::string, bool> utf8[] = {
+        {"plain", true},           {"caf\xC3\xA9", true},      {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x93\x96", true}, {"caf\xE9", false},         {"\xC3", false},
+        {"\xC0\xAF", false},        {"\xE0\x80\xAF", false},     {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false}, {"\xB0", false},
+    };
+    for (const auto& [text, valid] : utf8) EXPECT_EQ(IsValidUtf8(text), valid) << text;
+
+    EXPECT_EQ(TextAsUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+    // e-acute, the euro sign, curly quotes, an en dash; 0x81 has no character and keeps U+0081.
+    EXPECT_EQ(TextAsUtf8("caf\xE9 \x80 \x93q\x94 \x96 \x81"),
+              "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x93 \xC2\x81");
+}
+
 TEST(ParamSplit, Table) {
     const std::tuple<const char*, TParamRec, TParamRec> cases[] = {
         // line, SplitParam, SplitArrowParam

@@ -195,6 +195,45 @@ TEST_F(BuildHandlers, FailedEbookBuildsRestoreTheWindowAndLeaveTheOutput) {
     }
 }
 
+// Neither a listed page nor the project last opened or saved can be a build's output.
+TEST_F(BuildHandlers, APageOrTheOpenProjectIsRefusedAsOutput) {
+    const std::string project = dir / "book.qbp";
+    dialogs.answers.push_back(FromAnsi(project));
+    form->Saveconfiguration1->trigger();
+    ASSERT_EQ(form->ProjectFile(), project);
+    const std::string savedProject = test::ReadFile(project);
+    const std::string page = dir / "site/index.htm";
+    const std::string pageBytes = test::ReadFile(page);
+
+    for (const std::string& output : {project, page}) {
+        SCOPED_TRACE(output);
+        CreateEbook(output);
+        ASSERT_EQ(messages.boxes.size(), 2u);  // the overwrite question, then the refusal
+        EXPECT_EQ(messages.boxes[1].text, QString::fromLatin1(BlockedText));
+        TakeMessages();
+        CreateTool(output);
+        ASSERT_EQ(messages.boxes.size(), 2u);
+        EXPECT_EQ(messages.boxes[1].text, QString::fromLatin1(BlockedText));
+        TakeMessages();
+        ExpectAtRest();
+    }
+    EXPECT_EQ(test::ReadFile(project), savedProject);
+    EXPECT_EQ(test::ReadFile(page), pageBytes);
+}
+
+TEST_F(BuildHandlers, APageLeadingOutOfTheRootIsNamedAndNothingIsWritten) {
+    test::WriteFile(dir / "outside/secret.htm", "secret");
+    fs::create_symlink("../outside/secret.htm", dir / "site/file-link.htm");
+    form->TeListBox1->addItem(QStringLiteral("file-link.htm"));
+
+    CreateEbook(Out());
+    const QString text = QStringLiteral("The page \"file-link.htm\" leads outside the page folder \"") +
+                         FromAnsi(dir / "site") + QStringLiteral("\".");
+    EXPECT_EQ(TakeMessages(), QStringList{text});
+    ExpectAtRest();
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
 TEST_F(BuildHandlers, ToolChecksStopBeforeTheDialog) {
     form->TeLabel2->setText(QStringLiteral("before"));
     fs::rename(Bin() + "/orvane.exe", Bin() + "/away.exe");

@@ -38,6 +38,7 @@ protected:
         test::WriteFile(dir.Path() / "img" / "logo.gif", "GIF89a");       // 6
         test::WriteFile(dir.Path() / "style.css", "p{}");                  // 3
         test::WriteFile(dir.Path() / "NOTES", "no dot, not listed");
+        test::WriteFile(dir.Path() / "caf\xE9.htm", "a name that is not UTF-8, not listed");
         form->show();
         form->ShowTab(1);
         SelectFolder(root);

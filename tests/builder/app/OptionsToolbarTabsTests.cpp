@@ -1,6 +1,8 @@
 #include "TabsTestSupport.h"
 
 #include "builder/app/Pictures.h"
+#include "builder/core/ProjectFile.h"
+#include "builder/core/SettingsWriter.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -8,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
 
 #include <array>
 
@@ -250,6 +254,25 @@ TEST_F(OptionsToolbar, AboutTextHasCrLfLineEnds) {
     }
     form->TeMemo1->setPlainText(QStringLiteral("typed\nby hand"));
     EXPECT_EQ(form->AboutText(), "typed\r\nby hand");
+}
+
+// Shift+Enter breaks a line inside a paragraph; the project and "config.ini" still get CR LF.
+TEST_F(OptionsToolbar, ALineBrokenWithShiftEnterIsWrittenAsCrLf) {
+    form->TeMemo1->clear();
+    form->TeMemo1->setFocus();
+    QTest::keyClicks(form->TeMemo1, QStringLiteral("one"));
+    QTest::keyClick(form->TeMemo1, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(form->TeMemo1, QStringLiteral("two"));
+    QTest::keyClick(form->TeMemo1, Qt::Key_Return);
+    QTest::keyClicks(form->TeMemo1, QStringLiteral("three"));
+    ASSERT_TRUE(form->TeMemo1->document()->toRawText().contains(QChar(QChar::LineSeparator)));
+
+    EXPECT_EQ(form->AboutText(), "one\r\ntwo\r\nthree");
+    const TBuilderState state = form->ReadWindowState();
+    EXPECT_EQ(MemIniFile::Parse(ProjectText(state)).ReadBytes("params", "about"), "one\r\ntwo\r\nthree");
+    MemIniFile settings;
+    WriteEbookSettings(state, settings);
+    EXPECT_EQ(settings.ReadBytes("params", "about"), "one\r\ntwo\r\nthree");
 }
 
 // Every edit whose text becomes a settings value refuses pasted line breaks and NULs.

@@ -182,7 +182,7 @@ TEST_F(ArchiveWriterTest, MissingLibraryOrPageRaisesAndKeepsTheRecordsWritten) {
     };
     const Case cases[] = {
         {"library missing", false, {"index.htm"}, "bin/folioview.dll", {"config.ini"}},
-        {"page missing", true, {"index.htm", "sub\\gone.htm"}, "pages/sub/gone.htm",
+        {"page missing", true, {"index.htm", "sub\\gone.htm"}, "\"sub\\gone.htm\"",
          {"config.ini", "folioview.dll", "index.htm"}},
     };
     for (const Case& c : cases) {

@@ -188,22 +188,65 @@ TEST_F(BuildTest, FailedEbookBuildLeavesTheOldOutput) {
 
 TEST_F(BuildTest, OutputThatIsAFileTheBuildReadsIsRefused) {
     fs::create_hard_link(Bin() + "/foliostub.exe", dir / "out/alias.exe");
+    fs::create_symlink(dir / "site/img/logo.gif", dir / "out/page-link.exe");
+    const std::string project = dir / "book.qbp";
+    test::WriteFile(project, "[params]\r\n");
     state.Users.clear();
     const std::string targets[] = {Bin() + "/foliostub.exe", Bin() + "/folioview.dll", Bin() + "/orvane.exe",
-                                   dir / "out/alias.exe"};
+                                   dir / "out/alias.exe", dir / "site/index.htm", dir / "site/img/logo.gif",
+                                   dir / "out/page-link.exe", project};
     for (const std::string& target : targets) {
         SCOPED_TRACE(target);
         const std::string before = test::ReadFile(target);
         try {
-            BuildEbook(state, Bin(), target);
+            BuildEbook(state, Bin(), target, {}, project);
             ADD_FAILURE() << "built over " << target;
         } catch (const BlockedOutputError& error) {
             EXPECT_STREQ(error.what(), BlockedText);
         }
-        EXPECT_THROW(BuildTool(state, Bin(), target), BlockedOutputError);
+        EXPECT_THROW(BuildTool(state, Bin(), target, project), BlockedOutputError);
         EXPECT_EQ(test::ReadFile(target), before);
     }
     EXPECT_EQ(test::ReadFile(Bin() + "/foliostub.exe"), stub);
+}
+
+// Pages are read only from inside the root: a link that leads out stops the build with a
+// message naming the page, also when it takes a page's place while the build runs.
+TEST_F(BuildTest, APageLeadingOutOfTheRootStopsTheBuild) {
+    test::WriteFile(dir / "outside/secret.htm", "secret");
+    fs::create_symlink("../outside/secret.htm", dir / "site/file-link.htm");
+    fs::create_symlink("img/logo.gif", dir / "site/inside-link.htm");
+    state.Users.clear();
+    state.Pages = {"index.htm", "file-link.htm"};
+    const TBuildCheck check = CheckPagesExist(state);
+    EXPECT_EQ(check.Stop, TBuildStop::Message);
+    EXPECT_NE(check.Text.find("\"file-link.htm\""), std::string::npos) << check.Text;
+    EXPECT_THROW(BuildEbook(state, Bin(), Output()), PageFileError);
+    EXPECT_TRUE(OutputFolder().empty());
+
+    state.Pages = {"index.htm", "img\\logo.gif", "inside-link.htm"};
+    test::WriteFile(Output(), "the previous ebook");
+    TBuildHooks hooks;
+    hooks.ProcessMessages = [&] {
+        if (!fs::is_symlink(dir / "site/img/logo.gif")) {
+            fs::rename(dir / "site/img/logo.gif", dir / "logo.gif");
+            fs::create_symlink(dir / "outside/secret.htm", dir / "site/img/logo.gif");
+        }
+    };
+    try {
+        BuildEbook(state, Bin(), Output(), hooks);
+        ADD_FAILURE() << "built";
+    } catch (const PageFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"img\\logo.gif\""), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(test::ReadFile(Output()), "the previous ebook");
+    EXPECT_EQ(OutputFolder(), std::vector<std::string>{"book.exe"});
+
+    fs::remove(dir / "site/img/logo.gif");
+    fs::rename(dir / "logo.gif", dir / "site/img/logo.gif");
+    BuildEbook(state, Bin(), Output());
+    const std::string file = test::ReadFile(Output());
+    EXPECT_EQ(ExtractBytes(ArchiveBehind(file, stub.size()), 4), "GIF89a");  // the link inside the root
 }
 
 TEST_F(BuildTest, OutputFolderThatCannotBeWrittenIsBlocked) {

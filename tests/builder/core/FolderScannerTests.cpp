@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A page folder with the awkward cases: a hidden file, a read-only file, a name without a dot,
-// a folder with a dot in its name, a link loop, links inside and outside, a name holding "\".
+// a folder with a dot in its name, a link loop, links inside and outside, a name holding "\",
+// a file and a folder whose names are not UTF-8.
 class ScanFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,6 +40,8 @@ protected:
         test::WriteFile(r / "img" / "deep" / "x.png", "png");
         test::WriteFile(r / "pics.old" / "a.jpg", "jpg");
         test::WriteFile(r / "back\\slash.htm", "never");
+        test::WriteFile(r / "caf\xE9.htm", "never");
+        test::WriteFile(r / "r\xF4le" / "page.htm", "never");
         test::WriteFile(dir.Path() / "elsewhere" / "secret.htm", "secret");
         fs::create_directory_symlink(".", r / "loop");
         fs::create_directory_symlink(dir.Path() / "elsewhere", r / "outdir");
@@ -213,6 +216,16 @@ TEST_F(ScanFixture, EmptyOrMissingFolderGivesNothing) {
         scanner.Scan();
         EXPECT_EQ(processed, 1);
         EXPECT_EQ(scanner.FileList.Count(), 0);
+    }
+}
+
+TEST_F(ScanFixture, ARootWhoseNameIsNotUtf8IsRefusedWithAClearError) {
+    TFilesScanner scanner;
+    try {
+        PreparePageScan(scanner, root + "/r\xF4le");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("not UTF-8"), std::string::npos) << e.what();
     }
 }
 

@@ -257,6 +257,62 @@ TEST(ProjectFile, PagesOutsideTheRootAreRefused) {
     }
 }
 
+TEST(ProjectFile, PagesThatLinkOutOfTheRootAreRefusedOnLoad) {
+    test::TempDir dir;
+    test::WriteFile(dir / "site/index.htm", "index");
+    test::WriteFile(dir / "outside/secret.htm", "secret");
+    fs::create_symlink("../outside/secret.htm", dir / "site/file-link.htm");
+    fs::create_directory_symlink("../outside", dir / "site/dir-link");
+    fs::create_symlink("index.htm", dir / "site/inside-link.htm");
+    const std::string path = dir / "book.qbp";
+    for (const std::string page : {"file-link.htm", "dir-link\\secret.htm"}) {
+        SCOPED_TRACE(page);
+        test::WriteFile(path, "[params]\r\nroot=site\r\nfiles=" + EncodeTextList({"index.htm", page}) + "\r\n" +
+                                  MinimalProject);
+        const TBuilderState before = test::SampleState();
+        TBuilderState state = before;
+        try {
+            LoadProject(path, state);
+            ADD_FAILURE() << "loaded";
+        } catch (const ProjectFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("\"" + page + "\""), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(state, before);
+    }
+    // A link inside the root and a page that is gone load; the build reports a missing page.
+    test::WriteFile(path, "[params]\r\nroot=site\r\nfiles=" + EncodeTextList({"inside-link.htm", "gone.htm"}) +
+                              "\r\n" + MinimalProject);
+    TBuilderState state;
+    LoadProject(path, state);
+    EXPECT_EQ(state.Pages, (std::vector<std::string>{"inside-link.htm", "gone.htm"}));
+}
+
+// Older project files are Windows-1252 text; UTF-8 files are taken as they are.
+TEST(ProjectFile, TextThatIsNotUtf8IsReadAsWindows1252) {
+    const std::string cafe = "Caf\xC3\xA9";
+    const std::string text = "[params]\r\n"
+                             "title=Caf\xE9 \x96 \x80\r\n"
+                             "files=" + EncodeTextList({"caf\xE9.htm"}) + "\r\n"
+                             "users=" + EncodeTextList({"b\xF6" "b->p\xE4ss"}) + "\r\n"
+                             "about=" + EncodeHex("\x93quoted\x94") + "\r\n"
+                             "[brander]\r\npassword=p\xE4ss\r\n"
+                             "tags=" + EncodeTextList({"Caf\xE9"}) + "\r\n" + MinimalProject;
+    TBuilderState state;
+    ReadProject(text, state);
+    EXPECT_EQ(state.Title, cafe + " \xE2\x80\x93 \xE2\x82\xAC");
+    EXPECT_EQ(state.Pages, std::vector<std::string>{"caf\xC3\xA9.htm"});
+    EXPECT_EQ(state.Users, std::vector<std::string>{"b\xC3\xB6" "b->p\xC3\xA4ss"});
+    EXPECT_EQ(state.About, "\xE2\x80\x9Cquoted\xE2\x80\x9D");
+    EXPECT_EQ(state.ToolPassword, "p\xC3\xA4ss");
+    EXPECT_EQ(state.Tags, std::vector<std::string>{cafe});
+
+    // Saved and read again, nothing changes: UTF-8 is kept as it is.
+    TBuilderState again;
+    ReadProject(ProjectText(state), again);
+    EXPECT_EQ(again, state);
+    EXPECT_EQ(ProjectText(state).find("\xEF\xBF\xBD"), std::string::npos) << "a replacement character was written";
+}
+
 TEST(ProjectFile, RelativeRootIsTakenFromTheProjectFilesFolder) {
     test::TempDir dir;
     const std::string folder = dir.Path().string();
