@@ -11,6 +11,7 @@ namespace {
 using namespace std::string_literals;
 
 TEST(ArchiveGolden, TheReaderReadsAnArchiveWrittenByteForByte) {
+    // clang-format off
     const std::string archive =
         // Signature: length byte 15, "246-147-347-972"; Count 1.
         "\x0f" "246-147-347-972" "\x01\x00\x00\x00"s
@@ -18,6 +19,7 @@ TEST(ArchiveGolden, TheReaderReadsAnArchiveWrittenByteForByte) {
         + "\x0c" "sub\\page.htm" + std::string(243, '\xee') + "\x1c\x01\x00\x00" "\x0d\x00\x00\x00"s
         // Its data at 20 + 264: "hello" deflated (zlib header 78 DA, Adler-32 062C0215).
         + "\x78\xda\xcb\x48\xcd\xc9\xc9\x07\x00\x06\x2c\x02\x15"s;
+    // clang-format on
     ASSERT_EQ(archive.size(), 297u);
 
     TRes_invoker invoker = TRes_invoker::OpenChecked(archive.data(), archive.size());

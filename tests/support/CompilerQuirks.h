@@ -5,8 +5,7 @@
 // compilers see nothing.
 
 #if defined(__GNUC__) && !defined(__clang__)
-#define QUILL_IGNORE_GCC_RESTRICT_BEGIN \
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wrestrict\"")
+#define QUILL_IGNORE_GCC_RESTRICT_BEGIN _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wrestrict\"")
 #define QUILL_IGNORE_GCC_RESTRICT_END _Pragma("GCC diagnostic pop")
 #else
 #define QUILL_IGNORE_GCC_RESTRICT_BEGIN

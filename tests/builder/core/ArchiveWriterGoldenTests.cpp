@@ -14,6 +14,7 @@ using namespace std::string_literals;
 // The unused bytes of a name field, which the writer leaves zero.
 std::string Zeros(std::size_t count) { return std::string(count, '\0'); }
 
+// clang-format off
 const std::string Expected =
     "HEAD"s
     // Signature: length byte 15, "246-147-347-972"; Count 3.
@@ -28,6 +29,7 @@ const std::string Expected =
     + "\x78\x01" "\x01\x18\x00\xe7\xff" "[params]\r\ntitle=Tour\r\n\r\n" "\x6a\xa3\x07\x8b"s
     + "\x78\x01" "\x01\x03\x00\xfc\xff" "LIB" "\x01\xbb\x00\xd8"s
     + "\x78\x01" "\x01\x08\x00\xf7\xff" "<p>A</p>" "\x0a\x4c\x02\x45"s;
+// clang-format on
 
 TEST(ArchiveWriterGolden, AnEbookArchiveIsWrittenByteForByte) {
     ASSERT_EQ(Expected.size(), 4u + 880u);
