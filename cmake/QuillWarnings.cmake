@@ -1,7 +1,9 @@
-# Warnings on and treated as errors in our own code (not in third-party headers).
+# Warnings on in our own code (not in third-party headers); errors with QUILL_WERROR, which
+# scripts/build, scripts/test and scripts/fuzz turn on and a packager's build leaves off.
 function(quill_warnings target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror -Wnon-virtual-dtor -Wcast-align -Wformat=2
+    -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wcast-align -Wformat=2
+    $<$<BOOL:${QUILL_WERROR}>:-Werror>
     $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
     $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 endfunction()

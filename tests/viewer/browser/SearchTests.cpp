@@ -1,6 +1,7 @@
 // The search panel over a real ebook, and opening a result with its matches highlighted.
 #include "BrowserSupport.h"
 
+#include "support/CompilerQuirks.h"
 #include "viewer/ui/ViewerGlobals.h"
 
 #include <QCheckBox>
@@ -109,7 +110,9 @@ TEST(ViewerSearch, FindsPagesAndOpensAResultHighlighted) {
 
 TEST(ViewerSearch, AWindowClosedDuringItsSearchStopsItAndGoesAfterwards) {
     std::vector<std::pair<std::string, std::string>> pages = {{"index.htm", "start"}};
+    QUILL_IGNORE_GCC_RESTRICT_BEGIN
     for (int i = 0; i < 200; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "a word"});
+    QUILL_IGNORE_GCC_RESTRICT_END
     ViewedBook book({}, pages);
     TForm1* window = book.Open();
     ASSERT_TRUE(WaitFirstPage(window, "index.htm"));

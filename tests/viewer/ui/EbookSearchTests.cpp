@@ -1,5 +1,6 @@
 #include "viewer/ui/EbookSearch.h"
 
+#include "support/CompilerQuirks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ TEST(EbookSearch, ProgressCountsEveryEntryInIntegerPercent) {
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, std::string>> pages;
+        QUILL_IGNORE_GCC_RESTRICT_BEGIN
         for (int i = 0; i < c.pages; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "x"});
+        QUILL_IGNORE_GCC_RESTRICT_END
         EXPECT_EQ(Search(Book(pages), "word").progress, c.progress) << c.pages << " pages";
     }
     // Integer arithmetic is exact: entry 29 of 51 is 58 percent, where 29 / 50 * 100 taken in
