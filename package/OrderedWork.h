@@ -62,10 +62,12 @@ public:
         std::unique_lock lock(mutex_);
         const auto ready = [this] { return !slots_.empty() && slots_.front().done; };
         if (slots_.empty()) return std::nullopt;
-        if (deadline) {
-            if (!resultDone_.wait_until(lock, *deadline, ready)) return std::nullopt;
-        } else {
-            resultDone_.wait(lock, ready);
+        if (!ready()) {
+            if (!deadline) {
+                resultDone_.wait(lock, ready);
+            } else if (*deadline <= Clock::now() || !resultDone_.wait_until(lock, *deadline, ready)) {
+                return std::nullopt;
+            }
         }
         Slot slot = std::move(slots_.front());
         slots_.pop_front();
