@@ -1,198 +1,175 @@
-// Search: the viewer's whole-ebook search (every page inflated, then CountOccurrences) over a
-// generated 100 MB archive, against inflating alone, and the counting against a memchr scan of
-// the same inflated bytes.
+// Search: the whole-book search as the reader meets it, through the viewer window's search panel
+// on a real book (Debian's cppreference HTML, built into an ebook by the builder's own build
+// command), for a rare word and for common ones. Peers in the same run: grep -rli on the book's
+// files, and inflating every page on 1 and on 8 threads. Runs are interleaved; medians.
+// The viewer window needs a display: scripts/bench gives it one with xvfb-run.
 
 #include "bench/BenchSupport.h"
+#include "bench/RealBooks.h"
 #include "package/ArchiveFormat.h"
-#include "package/PageText.h"
 #include "package/ResInvoker.h"
+#include "package/Streams.h"
+#include "platform/Skin.h"
+#include "support/ScriptedSeams.h"
+#include "viewer/ShowEbookApi.h"
+#include "viewer/core/EbookManager.h"
+#include "viewer/ui/EbookSearch.h"
+#include "viewer/ui/ViewerGlobals.h"
+#include "viewer/ui/ViewerWindow.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
 
 namespace quill::bench {
 namespace {
 
-constexpr std::size_t ArchiveSize = 100u << 20;
-constexpr int DistinctPages = 1000;
-constexpr std::string_view SearchText = "quillbind";
-constexpr bool CaseSensitive = false;
-constexpr std::size_t HotSetSize = 1u << 20;  // within the L2 cache of current processors
+// A word that few pages hold, and words that most pages hold.
+const char* const Words[] = {"emplace_back", "the", "value"};
 
-// Distinct pages repeated under new names until the archive holds 100 MB of compressed data;
-// every entry has its own copy of the bytes.
-struct SearchEbook {
-    SearchEbook() {
-        std::mt19937 random(11);
-        std::vector<std::string> packed;
-        for (int i = 0; i < DistinctPages; ++i) {
-            pages.push_back(GeneratePage(random, std::uniform_int_distribution<std::size_t>(8000, 80000)(random)));
-            packed.push_back(DeflateAlone(pages.back(), ZlibLevelOf(BestLevelIndex)));
-        }
-        std::vector<std::pair<std::string, std::string>> files = {{"config.ini", "[params]\r\n"},
-                                                                  {"folioview.dll", "library"}};
-        std::vector<std::string> data;
-        std::size_t total = 0;
-        for (std::size_t i = 0; total < ArchiveSize; ++i) {
-            pageOfEntry.push_back(i % pages.size());
-            data.push_back(packed[i % pages.size()]);
-            total += data.back().size();
-            inflatedBytes += pages[i % pages.size()].size();
-        }
-        // Entries 0 and 1 deflated here; the pages keep their packed bytes.
-        archive = BuildArchive(files, BestLevelIndex);
-        const std::size_t count = 2 + data.size();
-        std::string head(archive.data(), HeaderSize);
-        reinterpret_cast<TResHeader*>(head.data())->Count = static_cast<std::int32_t>(count);
-        std::string directory;
-        std::string body;
-        TRes_invoker leading(archive.data());
-        std::vector<std::string> leadingData;
-        for (std::int32_t i = 0; i < 2; ++i) {
-            TResEntry entry = leading.GetEntry(i);
-            leadingData.emplace_back(archive.data() + entry.Offset, static_cast<std::size_t>(entry.Size));
-        }
-        std::uint64_t offset = EntryPosition(count);
-        auto add = [&](const std::string& name, const std::string& bytes) {
-            TResEntry record{};
-            SetEntryName(record, name);
-            record.Offset = static_cast<std::int32_t>(offset);
-            record.Size = static_cast<std::int32_t>(bytes.size());
-            directory.append(reinterpret_cast<const char*>(&record), sizeof record);
-            body += bytes;
-            offset += bytes.size();
-        };
-        add("config.ini", leadingData[0]);
-        add("folioview.dll", leadingData[1]);
-        for (std::size_t i = 0; i < data.size(); ++i) add("book\\page" + std::to_string(i) + ".htm", data[i]);
-        archive = head + directory + body;
-        invoker = TRes_invoker::OpenChecked(archive.data(), archive.size());
-    }
-
-    std::vector<std::string> pages;
-    std::vector<std::size_t> pageOfEntry;  // the distinct page behind entry i + 2
-    std::string archive;
-    TRes_invoker invoker{nullptr};
-    std::int64_t inflatedBytes = 0;
+struct Figures {
+    std::map<std::string, std::vector<double>> window;  // by word
+    std::map<std::string, std::vector<double>> alone;   // by word: the search without the window
+    std::map<std::string, std::vector<double>> grep;    // by word
+    std::vector<double> inflateOne;
+    std::vector<double> inflateEight;
+    std::map<std::string, int> found;  // results of the window's last search, by word
 };
 
-SearchEbook& Ebook() {
-    static SearchEbook ebook;
-    return ebook;
-}
-
-// The viewer's loop: entries 2 to n - 1, binary extensions skipped, one inflation each.
-template <class PerPage>
-void ForEachPage(const TRes_invoker& invoker, PerPage&& perPage) {
-    const std::int32_t n = invoker.EntryCount();
-    for (std::int32_t i = 2; i < n; ++i) {
-        if (IsBinaryExtension(ExtensionOf(EntryName(invoker.GetEntry(i))))) continue;
-        MemoryStream page;
-        invoker.ExtractEntry(i, page);
-        perPage(page);
-    }
-}
-
-void SearchWholeEbook(benchmark::State& state) {
-    SearchEbook& ebook = Ebook();
-    for (auto _ : state) {
-        int found = 0;
-        ForEachPage(ebook.invoker, [&](const MemoryStream& page) {
-            if (CountOccurrences(page, SearchText, CaseSensitive) != 0) ++found;
-        });
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetBytesProcessed(state.iterations() * ebook.inflatedBytes);
-}
-
-void InflateAloneLimit(benchmark::State& state) {
-    SearchEbook& ebook = Ebook();
-    for (auto _ : state) ForEachPage(ebook.invoker, [](const MemoryStream& page) { benchmark::DoNotOptimize(page.Data()); });
-    state.SetBytesProcessed(state.iterations() * ebook.inflatedBytes);
-}
-
-// The pages of a working set that stays in cache, as a page does right after it was inflated,
-// taken in turn until as many bytes as the archive's pages hold have been scanned.
-struct HotPages {
-    HotPages() {
-        const SearchEbook& ebook = Ebook();
-        std::size_t bytes = 0;
-        for (const std::string& page : ebook.pages) {
-            if (bytes + page.size() > HotSetSize) break;
-            pages.push_back(&page);
-            bytes += page.size();
-        }
-        for (std::size_t i = 0; total < ebook.inflatedBytes; ++i) {
-            order.push_back(i % pages.size());
-            total += static_cast<std::int64_t>(pages[order.back()]->size());
-        }
-    }
-    std::vector<const std::string*> pages;
-    std::vector<std::size_t> order;  // the page scanned at each turn
-    std::int64_t total = 0;          // bytes of one pass over order
-};
-
-const HotPages& Hot() {
-    static HotPages hot;
-    return hot;
-}
-
-// The counting alone, over pages already inflated.
-void CountAlone(benchmark::State& state) {
-    const HotPages& hot = Hot();
-    for (auto _ : state) {
-        int found = 0;
-        for (std::size_t page : hot.order)
-            found += CountOccurrences(std::string_view(*hot.pages[page]), SearchText, CaseSensitive);
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetBytesProcessed(state.iterations() * hot.total);
-}
-
-// One memchr pass per page for the search text's first byte: the speed of scanning the bytes.
-void MemchrScanLimit(benchmark::State& state) {
-    const HotPages& hot = Hot();
-    for (auto _ : state) {
-        std::size_t hits = 0;
-        for (std::size_t page : hot.order) {
-            const std::string& bytes = *hot.pages[page];
-            const char* p = bytes.data();
-            const char* end = p + bytes.size();
-            while ((p = static_cast<const char*>(std::memchr(p, SearchText[0], static_cast<std::size_t>(end - p))))) {
-                ++hits;
-                ++p;
+// Every page the viewer searches (entries 2 on, binary extensions skipped), inflated on threads.
+void InflateAll(const TRes_invoker& archive, unsigned threads) {
+    std::atomic<std::int32_t> next{2};
+    const std::int32_t count = archive.EntryCount();
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (std::int32_t i = next++; i < count; i = next++) {
+                if (IsBinaryExtension(ExtensionOf(EntryName(archive.GetEntry(i))))) continue;
+                MemoryStream page;
+                archive.ExtractEntry(i, page);
             }
-        }
-        benchmark::DoNotOptimize(hits);
-    }
-    state.SetBytesProcessed(state.iterations() * hot.total);
+        });
+    for (std::thread& worker : workers) worker.join();
 }
 
-BENCHMARK(SearchWholeEbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(InflateAloneLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(CountAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(MemchrScanLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+// Lets events run until done() holds; false when ms passed first.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// One search through the window's panel, as the reader starts it: reset, the text, "Search".
+double SearchInWindow(TForm1* window, const char* word, int& found) {
+    window->SpeedButton11->click();
+    window->LabeledEdit1->setText(QString::fromLatin1(word));
+    const double seconds = SecondsOf([&] { window->SpeedButton10->click(); });
+    if (window->StPanel1->text() != QStringLiteral("100 percent done"))
+        throw std::runtime_error("the search did not end: " + window->StPanel1->text().toStdString());
+    found = window->ListBox1->count();
+    return seconds;
+}
+
+// Runs inside ShowEbook's loop once the first page is shown; closes the window at the end.
+void Measure(const TRes_invoker& archive, const RealCorpus& corpus, int repetitions, Figures& figures) {
+    if (!WaitFor([] { return FirstViewerWindow && !FirstViewerWindow->WebBrowser1->page()->isLoading() &&
+                             !FirstViewerWindow->WebBrowser1->url().isEmpty(); },
+                 60000))
+        throw std::runtime_error("the ebook's first page did not load: " +
+                                 (FirstViewerWindow ? FirstViewerWindow->WebBrowser1->url().toString().toStdString() +
+                                                          " " + FirstViewerWindow->StPanel2->text().toStdString()
+                                                    : std::string("no window")));
+    TForm1* window = FirstViewerWindow;
+    window->SpeedButton6->click();  // the panel shown, as the reader opens it
+    for (int round = 0; round < repetitions; ++round) {
+        for (const char* word : Words) {
+            figures.window[word].push_back(SearchInWindow(window, word, figures.found[word]));
+            figures.alone[word].push_back(SecondsOf([&] { SearchEbook(archive, word, false, {}); }));
+            std::vector<std::string> grep = {"/usr/bin/grep", "-rli", word};
+            grep.insert(grep.end(), corpus.Folders.begin(), corpus.Folders.end());
+            figures.grep[word].push_back(SecondsOf([&] { RunPeer(grep, {0, 1}); }));
+        }
+        figures.inflateOne.push_back(SecondsOf([&] { InflateAll(archive, 1); }));
+        figures.inflateEight.push_back(SecondsOf([&] { InflateAll(archive, 8); }));
+        std::printf("round %d of %d done\n", round + 1, repetitions);
+        std::fflush(stdout);
+    }
+    window->close();
+}
 
 }  // namespace
 }  // namespace quill::bench
 
 int main(int argc, char** argv) {
+    using namespace quill;
     using namespace quill::bench;
-    Collector collector;
-    if (!RunAll(&argc, argv, collector)) return 1;
-    const SearchEbook& ebook = Ebook();
-    const double megabytes = static_cast<double>(ebook.inflatedBytes) / 1e6;
-    std::printf("%d pages, archive %.1f MB, %.1f MB inflated, search text \"%s\", case ignored\n",
-                ebook.invoker.EntryCount() - 2, static_cast<double>(ebook.archive.size()) / 1e6, megabytes,
-                std::string(SearchText).c_str());
-    auto rate = [&](const char* run, double runMegabytes) {
-        const double seconds = collector.SecondsPerIteration(run);
-        return seconds > 0 ? runMegabytes / seconds : 0;
-    };
-    const double hotMegabytes = static_cast<double>(Hot().total) / 1e6;
-    PrintComparison("whole-ebook search (inflate + count)", rate("SearchWholeEbook", megabytes), "MB/s", "inflate alone",
-                    rate("InflateAloneLimit", megabytes), true);
-    PrintComparison("CountOccurrences on pages in cache", rate("CountAlone", hotMegabytes), "MB/s", "memchr scan",
-                    rate("MemchrScanLimit", hotMegabytes), true);
+    const int repetitions = Repetitions(argc, argv, 5);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ApplySkin(app);
+
+    const RealCorpus corpus = ListCorpus({CppReferenceFolder});
+    TempFolder folder;
+    const std::string ebook = (folder.Path() / "cppreference.exe").string();
+    BuildBook(corpus, QUILL_BIN_DIR, ebook, "Best compression");
+    const std::string file = ReadWholeFile(ebook);
+    const std::uint64_t head = std::filesystem::file_size(QUILL_BIN_DIR "/foliostub.exe");
+    const TRes_invoker archive = TRes_invoker::OpenChecked(file.data() + head, file.size() - head);
+    std::printf("Book: %s, %zu pages, %.1f MB of files, ebook %.1f MB at best compression; load %s\n",
+                CppReferenceFolder, corpus.Pages.size(), static_cast<double>(corpus.Bytes) / 1e6,
+                static_cast<double>(file.size()) / 1e6, LoadAverage().c_str());
+
+    test::ScriptedMessageBoxes messages;  // an error box would wait for a click
+    Figures figures;
+    std::string failure;
+    QTimer::singleShot(0, [&] {
+        try {
+            Measure(archive, corpus, repetitions, figures);
+        } catch (const std::exception& error) {
+            failure = error.what();
+            if (FirstViewerWindow) FirstViewerWindow->close();
+        }
+    });
+    ShowEbook(file.data() + head, 0);
+    if (!messages.shown.isEmpty()) failure += " " + messages.shown.join(QStringLiteral(" | ")).toStdString();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "bench_search: %s\n", failure.c_str());
+        return 1;
+    }
+
+    std::printf("\nMedians of %d interleaved rounds; load %s\n", repetitions, LoadAverage().c_str());
+    for (const char* word : Words) {
+        const double window = Median(figures.window[word]);
+        const double grep = Median(figures.grep[word]);
+        std::printf("search \"%s\": %d pages found\n", word, figures.found[word]);
+        PrintComparison(std::string("window search \"") + word + "\"", window * 1e3, "ms",
+                        std::string("grep -rli \"") + word + "\"", grep * 1e3, false);
+        PrintComparison(std::string("search without the window \"") + word + "\"", Median(figures.alone[word]) * 1e3,
+                        "ms", std::string("grep -rli \"") + word + "\"", grep * 1e3, false);
+    }
+    const double eight = Median(figures.inflateEight);
+    PrintComparison("inflating every page, 8 threads", eight * 1e3, "ms", "grep -rli \"emplace_back\"",
+                    Median(figures.grep["emplace_back"]) * 1e3, false);
+    PrintComparison("inflating every page, 1 thread", Median(figures.inflateOne) * 1e3, "ms",
+                    "inflating every page, 8 threads", eight * 1e3, false);
+    PrintComparison("window search \"emplace_back\"", Median(figures.window["emplace_back"]) * 1e3, "ms",
+                    "inflating every page, 8 threads", eight * 1e3, false);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "builder/core/ArchiveWriter.h"
 
+#include "builder/core/DeflatedEntries.h"
 #include "builder/core/PagePaths.h"
 
 namespace quill {
@@ -31,17 +32,23 @@ void TResourceCollection_v2::Write(FileStream& output, const std::string* librar
     entries_.clear();
     const std::uint64_t pages = FileNames.size();
     const PageFolder folder(Root);
-    ArchiveLayout layout(output, pages + (libraryFolder ? 2 : 1), SizeLimit, entries_);
+    const std::uint64_t leading = libraryFolder ? 2 : 1;
+    ArchiveLayout layout(output, pages + leading, SizeLimit, entries_);
     try {
-        layout.Add(SettingsEntryName, Settings.ToText(), Level);
-        if (libraryFolder)
-            layout.Add(ViewerLibraryEntryName, ReadWholeFile(*libraryFolder + "/" + ViewerLibraryEntryName), Level);
-        for (std::uint64_t i = 0; i < pages; ++i) {
-            const std::string& name = FileNames[i];
-            layout.Add(name, folder.Read(name), Level);
-            if (progress) progress(static_cast<int>((i + 1) * 100 / pages));
+        // After each listed file is in place: its progress, then pending window messages.
+        DeflatedEntries deflated(layout, Level, [&](std::uint64_t index) {
+            if (index < leading) return;
+            if (progress) progress(static_cast<int>((index - leading + 1) * 100 / pages));
             if (ProcessMessages) ProcessMessages();
-        }
+        });
+        // The files are read on the worker threads.
+        deflated.Add(SettingsEntryName, [text = Settings.ToText()] { return text; });
+        if (libraryFolder)
+            deflated.Add(ViewerLibraryEntryName,
+                         [path = *libraryFolder + "/" + ViewerLibraryEntryName] { return ReadWholeFile(path); });
+        for (const std::string& name : FileNames)
+            deflated.Add(name, [&folder, &page = name] { return folder.Read(page); });
+        deflated.Finish();
         layout.Finish();
     } catch (...) {
         layout.Abandon();

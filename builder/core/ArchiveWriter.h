@@ -2,7 +2,9 @@
 // Writes a resource archive at the output's position, behind the head program already copied
 // there: the ebook archive ("config.ini", the viewer library, the pages) or the tool archive
 // ("config.ini" and any listed files). Data are written in place and each directory record is
-// filled in once its entry's size is known, so the bytes are header, directory, data.
+// filled in once its entry's size is known, so the bytes are header, directory, data. The
+// files are read and deflated on worker threads and written in list order: the bytes are
+// those of deflating them one after the other.
 
 #include "builder/core/ArchiveLayout.h"
 #include "package/ArchiveFormat.h"
@@ -30,7 +32,8 @@ public:
                                           // from outside Root (PageFolder)
     std::vector<std::string> FileNames;   // page names relative to Root, "\" between folders
     MemIniFile Settings;                  // becomes entry "config.ini"
-    // Lets pending window messages run; called after each listed file. May stay empty.
+    // Lets pending window messages run; called on the calling thread after each listed file is
+    // written. May stay empty.
     std::function<void()> ProcessMessages;
     // Largest archive the writes accept; the format's limit, lowered only by tests.
     std::uint64_t SizeLimit = MaxArchiveSize;

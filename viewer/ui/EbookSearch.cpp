@@ -1,9 +1,40 @@
 #include "viewer/ui/EbookSearch.h"
 
 #include "package/ArchiveFormat.h"
+#include "package/OrderedWork.h"
 #include "package/PageText.h"
 
+#include <optional>
+
 namespace quill {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Due at once, then once interval has passed since it was last due.
+class Pace {
+public:
+    explicit Pace(std::chrono::milliseconds interval) : interval_(interval) {}
+    bool Due() {
+        const Clock::time_point now = Clock::now();
+        if (started_ && now - last_ < interval_) return false;
+        started_ = true;
+        last_ = now;
+        return true;
+    }
+    Clock::time_point NextTime() const { return started_ ? last_ + interval_ : Clock::now(); }
+
+private:
+    std::chrono::milliseconds interval_;
+    bool started_ = false;
+    Clock::time_point last_{};
+};
+
+// Pages inflated ahead of the one reported, per worker: a stopped search leaves little behind.
+constexpr std::size_t PagesAheadPerThread = 16;
+
+}  // namespace
 
 std::string SearchProgressText(std::int32_t i, std::int32_t n) {
     const std::int64_t percent = static_cast<std::int64_t>(i) * 100 / (static_cast<std::int64_t>(n) - 1);
@@ -13,15 +44,28 @@ std::string SearchProgressText(std::int32_t i, std::int32_t n) {
 void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSensitive,
                  const TSearchEvents& events) {
     const std::int32_t n = archive.EntryCount();
+    if (n < 3) return;
+    // Runs on a worker: whether entry i holds the text.
+    const auto search = [&archive, text, caseSensitive](std::int32_t i) {
+        if (IsBinaryExtension(ExtensionOf(EntryName(archive.GetEntry(i))))) return false;
+        MemoryStream page;
+        archive.ExtractEntry(i, page);
+        return CountOccurrences(page, text, caseSensitive) != 0;
+    };
+    OrderedWork<bool> work;
+    const std::size_t ahead = work.Threads() * PagesAheadPerThread;
+    Pace progress(events.ProgressInterval);
+    Pace messages(events.MessageInterval);
+    const bool pumpWhileWaiting = events.Continue && events.MessageInterval.count() > 0;
+    std::int32_t given = 2;
     for (std::int32_t i = 2; i < n; ++i) {
-        const std::string name = EntryName(archive.GetEntry(i));
-        if (!IsBinaryExtension(ExtensionOf(name))) {
-            MemoryStream page;
-            archive.ExtractEntry(i, page);
-            if (CountOccurrences(page, text, caseSensitive) != 0 && events.Found) events.Found(name);
-        }
-        if (events.Progress) events.Progress(SearchProgressText(i, n));
-        if (events.Continue && !events.Continue()) return;
+        for (; given < n && work.Pending() < ahead; ++given) work.Add([&search, given] { return search(given); });
+        std::optional<bool> found;
+        while (!(found = work.Next(pumpWhileWaiting ? std::optional(messages.NextTime()) : std::nullopt)))
+            if (messages.Due() && !events.Continue()) return;
+        if (*found && events.Found) events.Found(EntryName(archive.GetEntry(i)));
+        if (events.Progress && (progress.Due() || i == n - 1)) events.Progress(SearchProgressText(i, n));
+        if (events.Continue && messages.Due() && !events.Continue()) return;
     }
 }
 

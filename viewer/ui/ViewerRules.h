@@ -1,9 +1,10 @@
 #pragma once
 // The viewer window's rules that need no widgets: local URLs, the transaction steps of its
-// browser events, and the reading of the window size setting.
+// browser events, the pace of the search, and the reading of the window size setting.
 
 #include "viewer/core/TransactionHistory.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,11 @@ bool IsLocalNavigation(std::string_view url, std::string_view portText);
 inline constexpr int DesignTimerInterval = 1000;
 inline constexpr int TransTimerInterval = 1500;
 inline constexpr int PrintTimerInterval = 30000;
+
+// The search repaints its progress at most this often, and lets window messages run at most
+// this often.
+inline constexpr std::chrono::milliseconds SearchProgressInterval{200};
+inline constexpr std::chrono::milliseconds SearchMessageInterval{50};
 
 inline constexpr std::string_view CommittedText = "Commited";
 inline constexpr std::string_view PendingText = "Pending";

@@ -166,6 +166,8 @@ void TForm1::BuildSearchPanel() {
     ListBox1 = new QListWidget(GroupBox1);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setFixedSize(513, 84);
+    // One line of text each: the list lays out thousands of results without measuring each.
+    ListBox1->setUniformItemSizes(true);
     TeLabel1->setBuddy(ListBox1);
     ListBox1->setAccessibleName(TeLabel1->text());
 

@@ -42,11 +42,14 @@ void TForm1::SpeedButton10Click() {
     TSearchEvents events;
     events.Found = [this](const std::string& name) { ListBox1->addItem(FromAnsi(name)); };
     events.Progress = [this](const std::string& progress) { StPanel1->setText(FromAnsi(progress)); };
-    // A window closed meanwhile stops its search after the current entry.
+    // A window closed meanwhile stops its search at the next pass.
     events.Continue = [this] {
         ProcessMessages();
         return !closed_;
     };
+    // Painting the progress after every page would cost more than the search itself.
+    events.ProgressInterval = SearchProgressInterval;
+    events.MessageInterval = SearchMessageInterval;
     SearchEbook(*EbookManager->Invoker, text, caseSensitive, events);
 }
 

@@ -7,7 +7,9 @@
 #include "package/ResInvoker.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace quill {
@@ -107,6 +109,62 @@ TEST_F(ArchiveWriterTest, EbookRoundTripsAtEveryLevel) {
         EXPECT_EQ(pumped, 3);
         // Stored blocks keep the page's bytes as they are.
         EXPECT_EQ(file.find(page) != std::string::npos, level == 0);
+    }
+}
+
+// Pages of every kind a deflater meets: empty, short, longer than its 32 KB input steps,
+// text that packs well and bytes that do not.
+std::vector<std::pair<std::string, std::string>> MixedPages(int count) {
+    std::mt19937 random(17);
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t size = i % 10 == 0 ? 0 : std::uniform_int_distribution<std::size_t>(1, 90000)(random);
+        std::string content;
+        while (content.size() < size)
+            content += i % 3 == 0 ? std::string(1, static_cast<char>(random()))
+                                  : "<p>page " + std::to_string(random() % 97) + " of the book</p>\r\n";
+        content.resize(size);
+        pages.push_back({"part" + std::to_string(i % 4) + "\\page" + std::to_string(i) + ".htm", content});
+    }
+    return pages;
+}
+
+// The archive of the entries as the layout writes them one after the other on this thread.
+std::string SerialArchive(const std::vector<std::pair<std::string, std::string>>& entries, std::uint8_t level) {
+    test::TempDir dir;
+    {
+        FileStream out(dir / "serial", FileStream::Mode::Create);
+        out.Write(Head);
+        std::vector<TResEntry> records;
+        ArchiveLayout layout(out, entries.size(), MaxArchiveSize, records);
+        for (const auto& [name, content] : entries) layout.Add(name, content, level);
+        layout.Finish();
+    }
+    return test::ReadFile(dir / "serial");
+}
+
+TEST_F(ArchiveWriterTest, ThePagesDeflatedOnThreadsGiveTheBytesOfTheSerialWrite) {
+    const auto pages = MixedPages(60);
+    for (const auto& [name, content] : pages) {
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        AddPage(path, content);
+    }
+    for (std::uint8_t level = 0; level < 4; ++level) {
+        SCOPED_TRACE(LevelTexts[level]);
+        TResourceCollection_v2 writer(Root(), level);
+        writer.Settings.WriteString("params", "title", "A book");
+        std::vector<std::pair<std::string, std::string>> entries = {{"config.ini", writer.Settings.ToText()},
+                                                                    {"folioview.dll", Library}};
+        for (const auto& page : pages) {
+            writer.FileNames.push_back(page.first);
+            entries.push_back(page);
+        }
+        std::vector<int> progress;
+        const std::string file = WriteEbook(writer, [&](int percent) { progress.push_back(percent); });
+        EXPECT_TRUE(file == SerialArchive(entries, level));
+        ASSERT_EQ(progress.size(), pages.size());
+        for (std::size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], static_cast<int>((i + 1) * 100 / 60));
     }
 }
 

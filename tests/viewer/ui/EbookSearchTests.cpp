@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace quill {
 namespace {
 
@@ -70,6 +72,41 @@ TEST(EbookSearch, FindsPagesInArchiveOrderOutsideTagsSkippingBinaryOnes) {
               (std::vector<std::string>{"b.htm", "pic.jpeg", "README", "sub\\a.htm"}));
     EXPECT_EQ(Search(archive, "WORD", /*caseSensitive=*/true).found, std::vector<std::string>{"sub\\a.htm"});
     EXPECT_EQ(Search(archive, "word").progress.size(), 8u);  // skipped entries report progress too
+}
+
+// Pages of very different lengths, so that the worker threads finish them out of order.
+TEST(EbookSearch, ReportsEveryEntryInArchiveOrder) {
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        const bool holds = i % 3 == 0;
+        const std::size_t filler = i % 50 == 1 ? 2000000 : static_cast<std::size_t>(i % 7) * 300;
+        const std::string name = "p" + std::to_string(i) + (i % 11 == 0 ? ".gif" : ".htm");
+        pages.push_back({name, std::string(filler, 'z') + (holds ? "<b>Word</b>" : "<word>")});
+        if (holds && i % 11 != 0) expected.push_back(name);
+    }
+    const Outcome outcome = Search(Book(pages), "word");
+    EXPECT_EQ(outcome.found, expected);
+    ASSERT_EQ(outcome.progress.size(), 400u);
+    for (std::int32_t i = 0; i < 400; ++i) EXPECT_EQ(outcome.progress[i], SearchProgressText(i + 2, 402));
+}
+
+TEST(EbookSearch, PacedReportsComeAtOnceThenAtMostOncePerIntervalAndTheLastAlways) {
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (int i = 0; i < 50; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "a word"});
+    const std::string archive = Book(pages);
+    Outcome outcome;
+    int continued = 0;
+    TSearchEvents events;
+    events.Found = [&](const std::string& name) { outcome.found.push_back(name); };
+    events.Progress = [&](const std::string& progress) { outcome.progress.push_back(progress); };
+    events.Continue = [&] { return ++continued > 0; };
+    events.ProgressInterval = std::chrono::hours(1);
+    events.MessageInterval = std::chrono::hours(1);
+    SearchEbook(TRes_invoker(archive.data()), "word", false, events);
+    EXPECT_EQ(outcome.found.size(), 50u);
+    EXPECT_EQ(outcome.progress, (std::vector<std::string>{"3 percent done", "100 percent done"}));
+    EXPECT_EQ(continued, 1);
 }
 
 TEST(EbookSearch, StopsWhenAskedAfterTheCurrentEntry) {
