@@ -226,15 +226,12 @@ TEST_F(BuildTest, APageLeadingOutOfTheRootStopsTheBuild) {
 
     state.Pages = {"index.htm", "img\\logo.gif", "inside-link.htm"};
     test::WriteFile(Output(), "the previous ebook");
-    TBuildHooks hooks;
-    hooks.ProcessMessages = [&] {
-        if (!fs::is_symlink(dir / "site/img/logo.gif")) {
-            fs::rename(dir / "site/img/logo.gif", dir / "logo.gif");
-            fs::create_symlink(dir / "outside/secret.htm", dir / "site/img/logo.gif");
-        }
-    };
+    // A page that passed the check, then replaced by a link out of the root.
+    EXPECT_EQ(CheckPagesExist(state).Stop, TBuildStop::None);
+    fs::rename(dir / "site/img/logo.gif", dir / "logo.gif");
+    fs::create_symlink(dir / "outside/secret.htm", dir / "site/img/logo.gif");
     try {
-        BuildEbook(state, Bin(), Output(), hooks);
+        BuildEbook(state, Bin(), Output());
         ADD_FAILURE() << "built";
     } catch (const PageFileError& error) {
         EXPECT_NE(std::string(error.what()).find("\"img\\logo.gif\""), std::string::npos) << error.what();
