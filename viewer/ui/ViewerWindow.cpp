@@ -107,6 +107,7 @@ void TForm1::BuildLayout() {
         Handle([&] { page = WebBrowser1NewWindow2(); });
         return page;
     };
+    events.CloseRequested = [this] { Handle([this] { WebBrowser1CloseQuery(); }); };
     WebBrowser1->setPage(new TViewerPage(WebBrowser1, std::move(events)));
     column->addWidget(WebBrowser1, 1);
 
@@ -214,10 +215,6 @@ void TForm1::BindEvents() {
     };
     bindState(QWebEnginePage::Forward, CommandNavigateForward);
     bindState(QWebEnginePage::Back, CommandNavigateBack);
-    connect(WebBrowser1, &QWebEngineView::printFinished, this, [this](bool) {
-        printer_.reset();
-        ReleaseWhenIdle();
-    });
 
     const auto bind = [this](QToolButton* button, void (TForm1::*handler)()) {
         connect(button, &QToolButton::clicked, this, [this, handler] { Handle([&] { (this->*handler)(); }); });
