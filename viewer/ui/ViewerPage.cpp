@@ -32,36 +32,37 @@ const QString& CloseToken() {
     return token;
 }
 
-QWebEngineScript FrameLoadedScript() {
+QWebEngineScript ProfileScript(const char* name, QWebEngineScript::InjectionPoint point,
+                               QWebEngineScript::ScriptWorldId world, bool subFrames, const QString& source) {
     QWebEngineScript script;
-    script.setName(QStringLiteral("quill-frame-loaded"));
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(QStringLiteral(R"((function () {
+    script.setName(QLatin1String(name));
+    script.setInjectionPoint(point);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(subFrames);
+    script.setSourceCode(source);
+    return script;
+}
+
+QWebEngineScript FrameLoadedScript() {
+    return ProfileScript("quill-frame-loaded", QWebEngineScript::DocumentReady, QWebEngineScript::ApplicationWorld,
+                         true, QStringLiteral(R"((function () {
   if (window.top === window) return;
   var report = function () { console.info('%1'); };
   if (document.readyState === 'complete') report();
   else window.addEventListener('load', report, { once: true });
 })();)")
-                             .arg(FrameLoadedToken()));
-    return script;
+                                   .arg(FrameLoadedToken()));
 }
 
 // Runs before the page's own scripts, in their world, and keeps the console function it
 // reports through, so that nothing the page does afterwards stops the report.
 QWebEngineScript CloseScript() {
-    QWebEngineScript script;
-    script.setName(QStringLiteral("quill-close"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral(R"((function () {
+    return ProfileScript("quill-close", QWebEngineScript::DocumentCreation, QWebEngineScript::MainWorld, false,
+                         QStringLiteral(R"((function () {
   var report = console.info.bind(console, '%1');
   window.close = function close() { report(); };
 })();)")
                              .arg(CloseToken()));
-    return script;
 }
 
 // On Linux the engine builds no accessibility tree of its pages, even with a screen reader
