@@ -163,6 +163,8 @@ void TForm1::BuildSearchPanel() {
     CheckBox1 = new QCheckBox(QStringLiteral("Case sensitive"), GroupBox1);
     SpeedButton11 = new QPushButton(QStringLiteral("Reset and new Search"), GroupBox1);
     SpeedButton10 = new QPushButton(QStringLiteral("Search"), GroupBox1);
+    // The toolbar's Search button is "Search" as well.
+    SpeedButton10->setAccessibleName(QStringLiteral("Search the ebook"));
     TeLabel1 = new QLabel(QStringLiteral("Search results:"), GroupBox1);
     ListBox1 = new QListWidget(GroupBox1);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -315,6 +317,9 @@ void TForm1::FormCreate() {
             ToolButtons[slot] = nullptr;
             continue;
         }
+        // A button without a caption is still named for assistive technology: after its
+        // command, which its design caption is.
+        if (entry.Caption.empty()) button->setAccessibleName(button->text());
         button->setText(FromAnsi(entry.Caption));
         if (entry.Glyph.Bytes().empty()) {
             button->setIcon(QIcon());

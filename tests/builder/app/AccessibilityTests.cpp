@@ -36,6 +36,13 @@ TEST_F(BuilderFixture, EveryControlHasANameOfItsOwn) {
     form->show();
     EXPECT_EQ(Join(test::NamingProblems(form.get())), "");
     EXPECT_EQ(Join(test::NamingProblems(about.get())), "");
+    // The walk reaches the menus and every tab, shown or not.
+    QStringList found;
+    for (const test::AccessibleControl& control : test::InteractiveControls(form.get()))
+        found << control.Kind + QLatin1Char(':') + control.Name;
+    for (const char* control : {"MenuItem:Enable Tooltips", "Tree:Folder", "CheckBox:Show the Home button",
+                                "ComboBox:Page name", "Button:Create Brander", "PageTab:Compilation"})
+        EXPECT_TRUE(found.contains(QLatin1String(control))) << control;
     // Named after the picture it holds, not after its caption "Next".
     EXPECT_EQ(form->tbForward->accessibleName(), QStringLiteral("Forward button picture"));
     EXPECT_EQ(form->tbForward->text(), QStringLiteral("Next"));
