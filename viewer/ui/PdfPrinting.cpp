@@ -22,8 +22,8 @@ bool WritePdfFile(const QByteArray& pdf, const QString& fileName) {
 }
 
 bool DrawPdfPages(const QByteArray& pdf, QPrinter& printer) {
-    QByteArray bytes = pdf;
-    QBuffer source(&bytes);
+    QBuffer source;
+    source.setData(pdf);
     if (!source.open(QIODevice::ReadOnly)) return false;
     QPdfDocument document(nullptr);
     document.load(&source);
