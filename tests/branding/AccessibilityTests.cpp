@@ -9,18 +9,12 @@
 namespace quill::test {
 namespace {
 
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 TEST_F(WindowTest, EveryControlHasANameOfItsOwn) {
     TForm1& w = OpenWindow();
     w.show();
-    EXPECT_EQ(Join(NamingProblems(&w)), "");
+    EXPECT_EQ(NamingProblems(&w), "");
     TForm2 password(&w);
-    EXPECT_EQ(Join(NamingProblems(&password)), "");
+    EXPECT_EQ(NamingProblems(&password), "");
     EXPECT_GE(InteractiveControls(&password).size(), 3u);  // the edit and two buttons
 }
 

@@ -73,14 +73,14 @@ std::vector<AccessibleControl> InteractiveControls(QWidget* window) {
     return found;
 }
 
-std::vector<std::string> NamingProblems(QWidget* window) {
-    std::vector<std::string> problems;
+std::string NamingProblems(QWidget* window) {
+    std::string problems;
     std::map<std::pair<QString, QString>, int> uses;
     for (const AccessibleControl& control : InteractiveControls(window)) {
         const std::string where = (control.Kind + QStringLiteral(" in ") + control.Path).toStdString();
-        if (control.Name.trimmed().isEmpty()) problems.push_back("no name: " + where);
+        if (control.Name.trimmed().isEmpty()) problems += "no name: " + where + "\n";
         else if (++uses[{control.Kind, control.Name}] == 2)
-            problems.push_back("two named \"" + control.Name.toStdString() + "\": " + where);
+            problems += "two named \"" + control.Name.toStdString() + "\": " + where + "\n";
     }
     return problems;
 }

@@ -23,9 +23,10 @@ struct AccessibleControl {
 // combo boxes, tabs, menu items), visible or not.
 std::vector<AccessibleControl> InteractiveControls(QWidget* window);
 
-// A control without a name, or a name that two controls of one kind share; empty when there is
-// none. Two controls may share a name when a screen reader tells them apart by their kind (the
-// "Help" menu and its "Help" item, a "Default" button and a "Default" menu item).
-std::vector<std::string> NamingProblems(QWidget* window);
+// Every control without a name, and every name that two controls of one kind share, one line
+// each; empty when there is none. Two controls may share a name when a screen reader tells them
+// apart by their kind (the "Help" menu and its "Help" item, a "Default" button and a "Default"
+// menu item).
+std::string NamingProblems(QWidget* window);
 
 }  // namespace quill::test

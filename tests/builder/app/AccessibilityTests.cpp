@@ -17,12 +17,6 @@ namespace {
 
 using test::BuilderFixture;
 
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 // The menu items of the level button's menu that assistive technology finds in the window.
 QStringList LevelItems(QWidget* window) {
     QStringList items;
@@ -34,8 +28,8 @@ QStringList LevelItems(QWidget* window) {
 
 TEST_F(BuilderFixture, EveryControlHasANameOfItsOwn) {
     form->show();
-    EXPECT_EQ(Join(test::NamingProblems(form.get())), "");
-    EXPECT_EQ(Join(test::NamingProblems(about.get())), "");
+    EXPECT_EQ(test::NamingProblems(form.get()), "");
+    EXPECT_EQ(test::NamingProblems(about.get()), "");
     // The walk reaches the menus and every tab, shown or not.
     QStringList found;
     for (const test::AccessibleControl& control : test::InteractiveControls(form.get()))
@@ -55,7 +49,7 @@ TEST_F(BuilderFixture, TheLevelMenuIsInTheWindowsTreeWhileItIsOpen) {
     form->tefxButton16->click();
     ASSERT_TRUE(form->TePopupMenu1->isVisible());
     EXPECT_EQ(LevelItems(form.get()), (QStringList{"None", "Fastest", "Default", "Best"}));
-    EXPECT_EQ(Join(test::NamingProblems(form.get())), "");
+    EXPECT_EQ(test::NamingProblems(form.get()), "");
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->tefxButton16);
     EXPECT_EQ(button->role(), QAccessible::ButtonMenu);
     EXPECT_TRUE(button->state().expanded);

@@ -13,12 +13,6 @@
 namespace quill::test {
 namespace {
 
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 const std::vector<std::pair<std::string, std::string>> Pages = {
     {"index.htm", "<html><head><title>Start</title></head><body><p>A paragraph for the screen reader.</p>"
                   "<a href=\"other.htm\">Another page</a></body></html>"},
@@ -30,7 +24,7 @@ TEST(ViewerAccessibility, EveryControlHasANameOfItsOwn) {
     ViewedBook book(settings, Pages);
     TForm1* window = book.Open();
     ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
-    EXPECT_EQ(Join(NamingProblems(window)), "");
+    EXPECT_EQ(NamingProblems(window), "");
     QStringList found;
     for (const AccessibleControl& control : InteractiveControls(window)) found << control.Name;
     for (const char* control : {"New window", "Home", "Text to find", "Search the ebook", "Search results:"})
@@ -38,7 +32,7 @@ TEST(ViewerAccessibility, EveryControlHasANameOfItsOwn) {
     EXPECT_EQ(window->SpeedButton3->text(), QString());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window->SpeedButton3)->text(QAccessible::Name), "Refresh");
     TLoginDialog login(window, QStringLiteral("Protected"));
-    EXPECT_EQ(Join(NamingProblems(&login)), "");
+    EXPECT_EQ(NamingProblems(&login), "");
 }
 
 // Whether a node below node names or holds text.
