@@ -1,5 +1,7 @@
 #include "builder/app/BuilderForm.h"
 
+#include "builder/app/MenuButton.h"
+
 #include "package/ArchiveFormat.h"
 
 #include <QHBoxLayout>
@@ -21,7 +23,9 @@ void TBuilderForm::CreateCompilationTab() {
     auto* sentence = new QHBoxLayout;
     Label32 = new QLabel(QStringLiteral("Select the"), TeTabSheet8);
     Label32->setObjectName(QStringLiteral("Label32"));
-    tefxButton16 = new QPushButton(QString::fromLatin1(LevelTexts[BestLevelIndex]), TeTabSheet8);
+    auto* levelButton = new TMenuButton(QString::fromLatin1(LevelTexts[BestLevelIndex]), TeTabSheet8);
+    levelButton->SetPopup(TePopupMenu1);
+    tefxButton16 = levelButton;
     tefxButton16->setObjectName(QStringLiteral("tefxButton16"));
     tefxButton16->setMinimumWidth(150);
     Label5 = new QLabel(QStringLiteral("for eBook"), TeTabSheet8);

@@ -32,6 +32,12 @@ void TBuilderForm::CreateFilesTab() {
     TeShellTreeView1->setRootIndex(FolderModel->index(QDir::rootPath()));
     TeShellTreeView1->setHeaderHidden(true);
     for (int column = 1; column < FolderModel->columnCount(); ++column) TeShellTreeView1->hideColumn(column);
+    // Long folder names show whole: the column is as wide as the widest name shown, and the
+    // tree scrolls sideways when that is wider than the tree.
+    TeShellTreeView1->header()->setStretchLastSection(false);
+    TeShellTreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    TeShellTreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    TeShellTreeView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TeShellTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     const QModelIndex home = FolderModel->index(QDir::homePath());
     for (QModelIndex parent = home.parent(); parent.isValid(); parent = parent.parent()) TeShellTreeView1->expand(parent);

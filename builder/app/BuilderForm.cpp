@@ -81,10 +81,12 @@ void TBuilderForm::CreateFrame() {
     TePageControl1 = new QTabWidget(central);
     TePageControl1->setObjectName(QStringLiteral("TePageControl1"));
 
-    // The logo stands on the tab row's right end, above the page control's frame.
+    // The logo has a row of its own above the tabs, at the right, so that it covers no tab at
+    // any width; the tab row shows every tab whole, which sets the window's least width.
     TeTransPanel1 = new QWidget(central);
     TeTransPanel1->setObjectName(QStringLiteral("TeTransPanel1"));
     TeTransPanel1->setAttribute(Qt::WA_TranslucentBackground);
+    TeTransPanel1->setFixedSize(185, 33);
     Image1 = new TClickLabel(TeTransPanel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     QPixmap logo;
@@ -93,10 +95,14 @@ void TBuilderForm::CreateFrame() {
     Image1->setGeometry(0, 0, 185, 33);
     Image1->setCursor(Qt::PointingHandCursor);
     Image1->setAccessibleName(QStringLiteral("Quillbind home page"));
-    TeTransPanel1->resize(185, 33);
     connect(Image1, &TClickLabel::clicked, this, &TBuilderForm::Image1Click);
-    TePageControl1->installEventFilter(this);
-    layout->setContentsMargins(6, 14, 6, 6);
+    TePageControl1->setUsesScrollButtons(false);
+    TePageControl1->tabBar()->setElideMode(Qt::ElideNone);
+    layout->setContentsMargins(6, 4, 6, 6);
+    auto* header = new QHBoxLayout;
+    header->addStretch(1);
+    header->addWidget(TeTransPanel1);
+    layout->addLayout(header);
     layout->addWidget(TePageControl1, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -249,19 +255,6 @@ void TBuilderForm::About1_oldClick() {
         AboutBox->Label1->setText(QStringLiteral("Press ESC to close"));
         AboutBox->exec();
     });
-}
-
-bool TBuilderForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TePageControl1 && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        PlaceLogo();
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void TBuilderForm::PlaceLogo() {
-    const QRect tabs = TePageControl1->geometry();
-    const int rowBottom = tabs.top() + TePageControl1->tabBar()->sizeHint().height();
-    TeTransPanel1->move(tabs.right() - TeTransPanel1->width() - 6, rowBottom - TeTransPanel1->height() - 1);
-    TeTransPanel1->raise();
 }
 
 void TBuilderForm::closeEvent(QCloseEvent* event) {

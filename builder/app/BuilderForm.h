@@ -348,7 +348,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -366,7 +365,6 @@ private:
     void ShowTabHelp(int tab);
     void SetLevelCaption(int levelIndex);
     void OpenAddress(const char* address);
-    void PlaceLogo();
 
     // Files tab helpers (FilesTabHandlers.cpp).
     std::string SelectedFolderText() const;

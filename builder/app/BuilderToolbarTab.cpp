@@ -67,6 +67,9 @@ void TBuilderForm::CreateToolbarTab() {
         row.Button->setObjectName(QString::fromLatin1(row.ButtonName));
         row.Button->setText(QString::fromLatin1(row.Caption));
         row.Button->SetGlyph(DefaultGlyph(row.ButtonName));
+        // Named after the picture it holds: its caption ("Next" for Forward) may be any button's.
+        row.Button->setAccessibleName(QStringLiteral("%1 button picture").arg(QString::fromLatin1(roles[role])));
+        row.Button->setAccessibleDescription(QStringLiteral("Click to load a 25 x 25 bitmap"));
         auto* roleLabel = new QLabel(QString::fromLatin1(roles[role]), TeTabSheet5);
         row.Edit = new QLineEdit(QString::fromLatin1(row.Caption), TeTabSheet5);
         row.Edit->setObjectName(QString::fromLatin1(row.EditName));

@@ -4,6 +4,11 @@
 // The engine reports the end of a load for the main frame only (loadFinished); a script that
 // the profile runs in every subframe reports each frame's load through a console message that
 // carries a token pages cannot know.
+//
+// The engine lets a script close only a window that a script opened. A page's window.close()
+// asks the viewer instead, whatever opened the window: a script that the profile runs in every
+// top-level document, before the page's own scripts, puts a function in its place that reports
+// the request the same way, with a token of its own.
 
 #include <QWebEnginePage>
 #include <functional>
@@ -12,8 +17,9 @@ class QWebEngineProfile;
 
 namespace quill {
 
-// The profile of every viewer page: off the record (nothing kept on disk), no favicons, and
-// the frame-load script. Made on first use.
+// The profile of every viewer page: off the record (nothing kept on disk), no favicons, the
+// frame-load and close scripts. Made on first use; the first one also lets the engine expose
+// its pages to assistive technology whenever the platform's accessibility is active.
 QWebEngineProfile* ViewerProfile();
 // Deletes the shared profile once every page of it is gone; the next use makes a new one.
 void ReleaseViewerProfile();
@@ -27,6 +33,8 @@ public:
         std::function<void()> FrameLoaded;
         // A page opens a new window: the page to show it in, or null to refuse.
         std::function<QWebEnginePage*()> NewWindow;
+        // A page's script asks to close its window.
+        std::function<void()> CloseRequested;
     };
 
     TViewerPage(QObject* parent, TEvents events);

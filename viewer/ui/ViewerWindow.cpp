@@ -107,6 +107,7 @@ void TForm1::BuildLayout() {
         Handle([&] { page = WebBrowser1NewWindow2(); });
         return page;
     };
+    events.CloseRequested = [this] { Handle([this] { WebBrowser1CloseQuery(); }); };
     WebBrowser1->setPage(new TViewerPage(WebBrowser1, std::move(events)));
     column->addWidget(WebBrowser1, 1);
 
@@ -162,6 +163,8 @@ void TForm1::BuildSearchPanel() {
     CheckBox1 = new QCheckBox(QStringLiteral("Case sensitive"), GroupBox1);
     SpeedButton11 = new QPushButton(QStringLiteral("Reset and new Search"), GroupBox1);
     SpeedButton10 = new QPushButton(QStringLiteral("Search"), GroupBox1);
+    // The toolbar's Search button is "Search" as well.
+    SpeedButton10->setAccessibleName(QStringLiteral("Search the ebook"));
     TeLabel1 = new QLabel(QStringLiteral("Search results:"), GroupBox1);
     ListBox1 = new QListWidget(GroupBox1);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -216,10 +219,6 @@ void TForm1::BindEvents() {
     };
     bindState(QWebEnginePage::Forward, CommandNavigateForward);
     bindState(QWebEnginePage::Back, CommandNavigateBack);
-    connect(WebBrowser1, &QWebEngineView::printFinished, this, [this](bool) {
-        printer_.reset();
-        ReleaseWhenIdle();
-    });
 
     const auto bind = [this](QToolButton* button, void (TForm1::*handler)()) {
         connect(button, &QToolButton::clicked, this, [this, handler] { Handle([&] { (this->*handler)(); }); });
@@ -320,6 +319,9 @@ void TForm1::FormCreate() {
             ToolButtons[slot] = nullptr;
             continue;
         }
+        // A button without a caption is still named for assistive technology: after its
+        // command, which its design caption is.
+        if (entry.Caption.empty()) button->setAccessibleName(button->text());
         button->setText(FromAnsi(entry.Caption));
         if (entry.Glyph.Bytes().empty()) {
             button->setIcon(QIcon());

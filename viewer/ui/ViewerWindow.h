@@ -14,6 +14,7 @@
 #include <string>
 
 class QAction;
+class QByteArray;
 class QAuthenticator;
 class QCheckBox;
 class QGroupBox;
@@ -79,6 +80,8 @@ public:
     int ButtonWidth(const std::string& caption) const;
     // The frame can be resized by dragging its border.
     bool Sizeable() const { return sizeable_; }
+    // A printout is on its way to the printer.
+    bool Printing() const { return printer_ != nullptr; }
 
     void Navigate(const std::string& url);
 
@@ -129,6 +132,9 @@ private:
     void ReleaseWhenIdle();
     void ApplyFrame();
     void ApplyResolution(const std::string& resolution);
+    // The engine's PDF of the page for the printout in progress, empty when it failed.
+    void PrintPdf(const QByteArray& pdf);
+    void PrintEnded();
 
     bool sizeable_ = true;
     bool maximizeIcon_ = true;

@@ -2,17 +2,20 @@
 #include "viewer/ui/ViewerWindow.h"
 
 #include "viewer/core/EbookManager.h"
+#include "viewer/ui/PdfPrinting.h"
 #include "viewer/ui/PrintDialogs.h"
 #include "viewer/ui/ViewerRules.h"
 
 #include <QPrinter>
+#include <QThread>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace quill {
 
 namespace {
-// The engine renders every page as an image at the printer's resolution.
+// Pages for a printer that is no PDF file are drawn as pictures at this resolution.
 constexpr int PrintResolutionDpi = 300;
 }
 
@@ -29,10 +32,37 @@ void TForm1::SpeedButton5Click() {
     // One printout at a time: a print while another runs fails, and goes unreported.
     if (!printer_) {
         printer_ = std::move(printer);
-        WebBrowser1->print(printer_.get());
+        // The engine lays the page out with the margins itself; a printer's own margins would
+        // be taken off its pages a second time.
+        WebBrowser1->page()->printToPdf([this](const QByteArray& pdf) { PrintPdf(pdf); }, printer_->pageLayout(),
+                                        printer_->pageRanges());
     }
     TransTimer->setInterval(PrintTimerInterval);
     TransTimer->start();
+}
+
+void TForm1::PrintPdf(const QByteArray& pdf) {
+    // An empty document is a failed printout; like a failed write it goes unreported.
+    if (pdf.isEmpty() || printer_->outputFormat() == QPrinter::PdfFormat) {
+        if (!pdf.isEmpty() && !WritePdfFile(pdf, printer_->outputFileName()))
+            qWarning("The printout could not be written to %s", qPrintable(printer_->outputFileName()));
+        PrintEnded();
+        return;
+    }
+    // Drawing every page at the printer's resolution takes a while: the window goes on meanwhile.
+    QThread* worker = QThread::create([printer = printer_.get(), pdf] {
+        if (!DrawPdfPages(pdf, *printer)) qWarning("The printout could not be sent to the printer");
+    });
+    connect(worker, &QThread::finished, this, [this, worker] {
+        worker->deleteLater();
+        PrintEnded();
+    });
+    worker->start();
+}
+
+void TForm1::PrintEnded() {
+    printer_.reset();
+    ReleaseWhenIdle();
 }
 
 }  // namespace quill

@@ -7,6 +7,8 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -89,6 +91,22 @@ TEST_F(FilesTab, CreateListReplacesListsRootAndTotal) {
     SelectFolder((dir.Path() / "img").string());
     form->teButton5->click();
     EXPECT_EQ(Items(form->TeListBox1), QStringList{"logo.gif"});
+}
+
+// A folder name wider than the tree shows whole, and the tree scrolls sideways to it.
+TEST_F(FilesTab, TheFolderTreeScrollsSidewaysToLongNames) {
+    const std::string name = "pages-of-a-book-whose-folder-name-is-far-wider-than-the-folder-tree-on-the-files-tab";
+    std::filesystem::create_directories(dir.Path() / name);
+    QTreeView* tree = form->TeShellTreeView1;
+    const QModelIndex folder = form->FolderModel->index(QString::fromStdString((dir.Path() / name).string()));
+    ASSERT_TRUE(folder.isValid());
+    tree->setCurrentIndex(folder);
+    tree->scrollTo(folder);
+    const int textWidth = tree->fontMetrics().horizontalAdvance(QString::fromStdString(name));
+    ASSERT_GT(textWidth, tree->viewport()->width());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->visualRect(folder).width() >= textWidth; }, 5000));
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+    EXPECT_NE(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(FilesTab, NoFolderSelectedGivesEmptyLists) {

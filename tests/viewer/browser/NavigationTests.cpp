@@ -24,6 +24,10 @@ const std::vector<std::pair<std::string, std::string>> Pages = {
                    "<iframe src=\"sub/frame2.htm\"></iframe></body></html>"},
     {"frame.htm", "<html><body>first frame</body></html>"},
     {"sub\\frame2.htm", "<html><body>second frame</body></html>"},
+    {"links.htm", "<html><body><a id=\"closer\" href=\"closer.htm\">close</a></body></html>"},
+    // Hides the console from later scripts, as a page might, before it asks to close.
+    {"closer.htm", "<html><body>closing<script>console.info = function () {};"
+                   "setTimeout(function () { window.close(); }, 100);</script></body></html>"},
 };
 
 QString Status(TForm1* window) { return window->StPanel2->text(); }
@@ -159,6 +163,33 @@ TEST(ViewerNavigation, PagesOpenAndCloseViewerWindows) {
     EXPECT_EQ(ViewerWindows->size(), 1);
     EXPECT_FALSE(second->isVisible());
     EXPECT_TRUE(LoadsAfter(first, [&] { first->SpeedButton8->click(); }, "index.htm"));
+    EXPECT_TRUE(messages.Errors().empty());
+}
+
+// The engine lets scripts close only windows that scripts opened; the viewer closes its window
+// whatever opened it.
+TEST(ViewerNavigation, APageReachedByALinkClosesItsWindow) {
+    ViewedBook book({}, Pages);
+    ScriptedMessageBoxes messages;
+    QPointer<TForm1> first = book.Open();
+    ASSERT_TRUE(WaitFirstPage(first, "index.htm"));
+    ASSERT_TRUE(LoadsAfter(first, [&] { first->Navigate(book.Url("links.htm")); }, "links.htm"));
+    first->Newwindow1->trigger();
+    ASSERT_EQ(ViewerWindows->size(), 2);
+    QPointer<TForm1> second = ViewerWindows->at(1);
+    ASSERT_TRUE(WaitFor([&] { return second->WebBrowser1->url().path() == "/links.htm" && !second->WebBrowser1->page()->isLoading(); }));
+
+    const auto followLink = [](TForm1* window) {
+        RunScript(window->WebBrowser1->page(), "document.getElementById('closer').click(); 1");
+    };
+    followLink(second);  // the "New window" window goes; the first one stays
+    EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(*ViewerWindows, QList<TForm1*>{first.data()});
+
+    followLink(first);  // the first window goes, and with it the list of windows
+    EXPECT_TRUE(WaitFor([&] { return ViewerWindows == nullptr; }));
     EXPECT_TRUE(messages.Errors().empty());
 }
 

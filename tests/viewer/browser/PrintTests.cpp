@@ -1,18 +1,27 @@
-// Printing: the print dialog's answer, the print transaction and a printout into a PDF file.
+// Printing: the print dialog's answer, the print transaction, a printout into a PDF file read
+// back, and the pages a printer that is no file gets.
 #include "BrowserSupport.h"
 
 #include "support/TestSupport.h"
+#include "viewer/ui/PdfPrinting.h"
 #include "viewer/ui/PrintDialogs.h"
 #include "viewer/ui/ViewerRules.h"
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <regex>
 
 namespace quill::test {
@@ -64,15 +73,63 @@ TEST(ViewerPrint, ACancelledDialogPrintsNothingAndAddsNoTransaction) {
     EXPECT_EQ(window->TransTimer->interval(), TransTimerInterval);
 }
 
-TEST(ViewerPrint, AnAcceptedDialogPrintsThePagePortraitIntoTheChosenPdf) {
+// The smallest rectangle holding every dark pixel of image (unpainted pixels are transparent).
+QRect DarkArea(const QImage& image) {
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) > 127 && qGray(pixel) < 128) area |= QRect(x, y, 1, 1);
+        }
+    return area;
+}
+
+// A page of ruled lines, each holding its number.
+std::string RuledPage(int lines) {
+    std::string page = "<html><head><style>div { border-bottom: 1px solid #888; font: 16px sans-serif; height: 22px; }"
+                       "</style></head><body>";
+    for (int line = 1; line <= lines; ++line) page += "<div>Line " + std::to_string(line) + " of the ruled page</div>";
+    return page + "</body></html>";
+}
+
+// The numbers of the lines on every page of a PDF, and every page's text inside its margins.
+struct ReadBack {
+    std::vector<int> Lines;
+    int Pages = 0;
+    std::vector<std::string> Problems;
+};
+
+ReadBack ReadPrintout(const std::string& path) {
+    ReadBack result;
+    QPdfDocument document(nullptr);
+    if (document.load(QString::fromStdString(path)) != QPdfDocument::Error::None) {
+        result.Problems.push_back("not a readable PDF");
+        return result;
+    }
+    result.Pages = document.pageCount();
+    const double margin = 19.05 / 25.4 * 72;  // points
+    for (int page = 0; page < document.pageCount(); ++page) {
+        const QSizeF sheet = document.pagePointSize(page);
+        if (sheet.width() >= sheet.height()) result.Problems.push_back("landscape page " + std::to_string(page + 1));
+        const QPdfSelection text = document.getAllText(page);
+        const QRectF box = text.boundingRectangle();
+        const QRectF inside(margin - 0.5, margin - 0.5, sheet.width() - 2 * margin + 1, sheet.height() - 2 * margin + 1);
+        if (!inside.contains(box)) result.Problems.push_back("text outside the margins on page " + std::to_string(page + 1));
+        const std::string words = text.text().toStdString();
+        static const std::regex number(R"(Line (\d+) of the ruled page)");
+        for (auto it = std::sregex_iterator(words.begin(), words.end(), number); it != std::sregex_iterator(); ++it)
+            result.Lines.push_back(std::stoi((*it)[1]));
+    }
+    return result;
+}
+
+TEST(ViewerPrint, AnAcceptedDialogPrintsEveryLineOnceInsideTheMarginsIntoTheChosenPdf) {
     TempDir dir;
     const std::string pdf = dir / "page.pdf";
-    ViewedBook book({}, Pages);
+    ViewedBook book({}, {{"index.htm", RuledPage(150)}});
     TForm1* window = book.Open();
     ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
     ScriptedPrintDialog dialog(pdf);
-    bool printed = false;
-    QObject::connect(window->WebBrowser1, &QWebEngineView::printFinished, [&](bool ok) { printed = ok; });
     window->SpeedButton5->click();
 
     const int last = book.History().Count() - 1;
@@ -81,12 +138,72 @@ TEST(ViewerPrint, AnAcceptedDialogPrintsThePagePortraitIntoTheChosenPdf) {
     EXPECT_EQ(window->TransTimer->interval(), PrintTimerInterval);
     EXPECT_TRUE(window->TransTimer->isActive());
 
-    ASSERT_TRUE(WaitFor([&] { return printed; }, 60000));
-    const std::string bytes = ReadFile(pdf);
-    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
-    std::smatch box;
-    ASSERT_TRUE(std::regex_search(bytes, box, std::regex(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])")));
-    EXPECT_LT(std::stod(box[1]), std::stod(box[2]));  // portrait, whatever the dialog chose
+    ASSERT_TRUE(WaitFor([&] { return !window->Printing(); }, 60000));
+    const ReadBack printout = ReadPrintout(pdf);
+    EXPECT_EQ(printout.Problems, std::vector<std::string>{});  // portrait, whatever the dialog chose
+    EXPECT_GT(printout.Pages, 1);
+    std::vector<int> expected(150);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(printout.Lines, expected);
+}
+
+// Closing the window while its printout is made hides it at once and deletes it only afterwards.
+TEST(ViewerPrint, AWindowClosedDuringItsPrintoutGoesWhenTheFileIsWritten) {
+    TempDir dir;
+    const std::string pdf = dir / "page.pdf";
+    ViewedBook book({}, {{"index.htm", RuledPage(40)}});
+    QPointer<TForm1> window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    ScriptedPrintDialog dialog(pdf);
+    window->SpeedButton5->click();
+    ASSERT_TRUE(window->Printing());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return window.isNull(); }, 60000));
+    EXPECT_EQ(ReadPrintout(pdf).Lines.size(), 40u);
+}
+
+// A printer that is no file gets each page as a picture over its whole sheet; the margins
+// are already in the page.
+TEST(ViewerPrint, APrinterGetsEveryPageOverItsWholeSheet) {
+    TempDir dir;
+    // A PDF of two pages with a black box filling each page's content area, as the engine lays it out.
+    QPrinter source;
+    source.setOutputFormat(QPrinter::PdfFormat);
+    source.setOutputFileName(QString::fromStdString(dir / "source.pdf"));
+    ApplyViewerPageLayout(source);
+    {
+        QPainter painter(&source);
+        for (int page = 0; page < 2; ++page) {
+            if (page > 0) source.newPage();
+            painter.fillRect(QRectF(QPointF(0, 0), source.pageRect(QPrinter::DevicePixel).size()), Qt::black);
+        }
+    }
+    const QByteArray bytes = QByteArray::fromStdString(ReadFile(dir / "source.pdf"));
+
+    QPrinter printer;
+    printer.setResolution(72);
+    printer.setOutputFormat(QPrinter::PdfFormat);  // stands in for a printer: Qt's own writer draws the pictures
+    printer.setOutputFileName(QString::fromStdString(dir / "printed.pdf"));
+    ApplyViewerPageLayout(printer);
+    ASSERT_TRUE(DrawPdfPages(bytes, printer));
+    EXPECT_FALSE(DrawPdfPages(QByteArray("not a pdf"), printer));
+
+    QPdfDocument printed(nullptr);
+    ASSERT_EQ(printed.load(QString::fromStdString(dir / "printed.pdf")), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.pageCount(), 2);
+    for (int page = 0; page < 2; ++page) {
+        const QSizeF sheet = printed.pagePointSize(page);
+        const QImage image = printed.render(page, sheet.toSize());
+        // The black box stands where it stood in the source: 54 points in from every edge.
+        const QRect dark = DarkArea(image);
+        EXPECT_NEAR(dark.left(), 54, 2) << page;
+        EXPECT_NEAR(dark.top(), 54, 2) << page;
+        EXPECT_NEAR(image.width() - 1 - dark.right(), 54, 2) << page;
+        EXPECT_NEAR(image.height() - 1 - dark.bottom(), 54, 2) << page;
+    }
 }
 
 }  // namespace
