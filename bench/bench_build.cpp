@@ -34,7 +34,7 @@ void DeflateAll(const RealCorpus& corpus, unsigned threads) {
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             for (std::size_t i = next++; i < corpus.Pages.size(); i = next++)
-                benchmark::DoNotOptimize(DeflateAlone(ReadWholeFile(PagePath(corpus, corpus.Pages[i])), 9));
+                benchmark::DoNotOptimize(Deflate(ReadWholeFile(PagePath(corpus, corpus.Pages[i])), 9));
         });
     for (std::thread& worker : workers) worker.join();
 }
