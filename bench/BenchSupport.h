@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -23,6 +22,7 @@ std::string GeneratePage(std::mt19937& random, std::size_t size);
 // A resource archive of the files, each deflated at the zlib level of levelIndex.
 std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>& files, std::uint8_t levelIndex);
 
+// The tests' temporary folder, file writer and zlib stream (support/TestSupport.h).
 using TempFolder = test::TempDir;
 using test::Deflate;
 using test::WriteFile;

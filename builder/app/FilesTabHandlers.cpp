@@ -86,6 +86,14 @@ private:
     QListWidget* list_;
 };
 
+// A drag on list that began at item from (-1: none) ends at a screen position: the item moves
+// there, in every column, and stays the current one.
+void EndDrag(PageColumns& columns, TDragListBox* list, int from, const QPoint& globalPos) {
+    if (from == -1) return;
+    if (const std::optional<int> target = DragMovePage(columns, from, list->ItemIndexAt(globalPos)))
+        list->setCurrentRow(*target);
+}
+
 }  // namespace
 
 std::string TBuilderForm::SelectedFolderText() const {
@@ -195,11 +203,8 @@ bool TBuilderForm::ListBox1DragOver() const { return DragFileIndex != -1; }
 
 void TBuilderForm::ListBox1EndDrag(const QPoint& globalPos) {
     Guarded(this, [&] {
-        if (DragFileIndex == -1) return;
         FilesTabColumns columns(FilePaths, Files.TeListBox1, Bookmarks.TeComboBox1);
-        if (const std::optional<int> target =
-                DragMovePage(columns, DragFileIndex, Files.TeListBox1->ItemIndexAt(globalPos)))
-            Files.TeListBox1->setCurrentRow(*target);
+        EndDrag(columns, Files.TeListBox1, DragFileIndex, globalPos);
     });
 }
 
@@ -211,11 +216,8 @@ bool TBuilderForm::ListBox3DragOver() const { return DragBookmarkIndex != -1; }
 
 void TBuilderForm::ListBox3EndDrag(const QPoint& globalPos) {
     Guarded(this, [&] {
-        if (DragBookmarkIndex == -1) return;
         ListColumns columns(Bookmarks.TeListBox3);
-        if (const std::optional<int> target =
-                DragMovePage(columns, DragBookmarkIndex, Bookmarks.TeListBox3->ItemIndexAt(globalPos)))
-            Bookmarks.TeListBox3->setCurrentRow(*target);
+        EndDrag(columns, Bookmarks.TeListBox3, DragBookmarkIndex, globalPos);
     });
 }
 
