@@ -38,7 +38,7 @@ constexpr int ToolSlots = 8;
 
 // The menu bar.
 struct TBuilderMenus {
-    QMenuBar* TeMenuBar1 = nullptr;
+    QMenuBar* TeMenuBar1 = nullptr;         // "File" and "Help"
     QMenu* File1 = nullptr;                 // "File"
     QAction* New1 = nullptr;                // "New"
     QAction* Openconfiguration1 = nullptr;  // "Open"
@@ -199,11 +199,11 @@ struct TCompilationTab {
     TAnimate* Animate1 = nullptr;         // "Copying files", the clip shown while an ebook is written
     QProgressBar* Gauge1 = nullptr;       // the build's progress
     // The level button's menu, made with the menus (BuilderMenus.cpp).
-    QMenu* TePopupMenu1 = nullptr;
-    QAction* None2 = nullptr;     // "None"
-    QAction* Fastest2 = nullptr;  // "Fastest"
-    QAction* Default2 = nullptr;  // "Default"
-    QAction* Max1 = nullptr;      // "Best"
+    QMenu* TePopupMenu1 = nullptr;  // "None", "Fastest", "Default", "Best"
+    QAction* None2 = nullptr;       // "None"
+    QAction* Fastest2 = nullptr;    // "Fastest"
+    QAction* Default2 = nullptr;    // "Default"
+    QAction* Max1 = nullptr;        // "Best"
 };
 
 }  // namespace quill
