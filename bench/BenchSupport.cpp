@@ -1,13 +1,8 @@
 #include "bench/BenchSupport.h"
 
 #include "package/ArchiveFormat.h"
-#include "support/TestSupport.h"
 
 #include <cstdio>
-#include <fstream>
-#include <stdexcept>
-#include <unistd.h>
-#include <zlib.h>
 
 namespace quill::bench {
 
@@ -80,45 +75,11 @@ std::string GeneratePage(std::mt19937& random, std::size_t size) {
     return page;
 }
 
-std::string DeflateAlone(const std::string& bytes, int zlibLevel) {
-    z_stream z{};
-    if (deflateInit2(&z, zlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&z, bytes.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    if (result != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
-    return out;
-}
-
 std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>& files, std::uint8_t levelIndex) {
     std::vector<test::TestEntry> entries;
     entries.reserve(files.size());
-    for (const auto& [name, content] : files) entries.push_back({name, DeflateAlone(content, ZlibLevelOf(levelIndex))});
+    for (const auto& [name, content] : files) entries.push_back({name, Deflate(content, ZlibLevelOf(levelIndex))});
     return test::BuildRawArchive(entries);
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quill-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 void Collector::ReportRuns(const std::vector<Run>& runs) {

@@ -1,11 +1,13 @@
 #pragma once
-// Shared pieces of the benchmarks: generated pages, archives in memory, temporary folders and
-// a reporter that keeps every run so that a benchmark can print its figure beside its limit.
+// Shared pieces of the benchmarks: generated pages, archives in memory, and a reporter that
+// keeps every run so that a benchmark can print its figure beside its limit. Temporary folders,
+// files and zlib streams are the tests' own (support/TestSupport.h).
+
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -20,23 +22,10 @@ std::string GeneratePage(std::mt19937& random, std::size_t size);
 // A resource archive of the files, each deflated at the zlib level of levelIndex.
 std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>& files, std::uint8_t levelIndex);
 
-// One zlib stream of the bytes, straight through zlib: the limit of every writer.
-std::string DeflateAlone(const std::string& bytes, int zlibLevel);
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// The tests' temporary folder, file writer and zlib stream (support/TestSupport.h).
+using TempFolder = test::TempDir;
+using test::Deflate;
+using test::WriteFile;
 
 // The console output of Google Benchmark, and every run kept by name.
 class Collector : public benchmark::ConsoleReporter {

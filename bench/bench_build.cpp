@@ -34,7 +34,7 @@ void DeflateAll(const RealCorpus& corpus, unsigned threads) {
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             for (std::size_t i = next++; i < corpus.Pages.size(); i = next++)
-                benchmark::DoNotOptimize(DeflateAlone(ReadWholeFile(PagePath(corpus, corpus.Pages[i])), 9));
+                benchmark::DoNotOptimize(Deflate(ReadWholeFile(PagePath(corpus, corpus.Pages[i])), 9));
         });
     for (std::thread& worker : workers) worker.join();
 }
@@ -43,8 +43,8 @@ void DeflateAll(const RealCorpus& corpus, unsigned threads) {
 double BuildInWindow(TBuilderForm& form, test::ScriptedFileDialogs& dialogs, test::ScriptedMessageBoxes& messages,
                      const std::string& output) {
     dialogs.answers.push_back(FromAnsi(output));
-    const double seconds = SecondsOf([&] { form.tefxButton17->click(); });
-    if (!messages.Errors().isEmpty() || form.TeLabel2->text() != QStringLiteral("Ready."))
+    const double seconds = SecondsOf([&] { form.Compilation.tefxButton17->click(); });
+    if (!messages.Errors().isEmpty() || form.Frame.TeLabel2->text() != QStringLiteral("Ready."))
         throw std::runtime_error("the build failed: " + messages.shown.join(QStringLiteral(" | ")).toStdString());
     messages.Clear();
     return seconds;

@@ -144,10 +144,6 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text) {
     return static_cast<std::int32_t>(bits);
 }
 
-std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
-    return TryStrToInt(text).value_or(fallback);
-}
-
 std::vector<std::string> SplitLines(std::string_view text) {
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
         text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));

@@ -43,7 +43,6 @@ std::string TextAsUtf8(std::string_view text);
 // an optional sign, then decimal digits, or hexadecimal digits after "$", "0x" or "0X";
 // nothing may follow. The value must fit 32 bits (hexadecimal up to FFFFFFFF, read as signed).
 std::optional<std::int32_t> TryStrToInt(std::string_view text);
-std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
 
 // Splits text into lines at CR LF, lone CR and lone LF. A NUL ends the text; a last line
 // without a line end counts, a final line end adds no empty line.

@@ -115,11 +115,6 @@ bool MemIniFile::ReadBool(std::string_view section, std::string_view key, bool f
     return DecodeBool(ReadString(section, key, ""), fallback);
 }
 
-int MemIniFile::ReadInteger(std::string_view section, std::string_view key, int fallback) const {
-    if (!ValueExists(section, key)) return fallback;
-    return StrToIntDef(ReadString(section, key, ""), fallback);
-}
-
 std::string MemIniFile::ReadBytes(std::string_view section, std::string_view key) const {
     return DecodeHex(ReadString(section, key, ""));
 }

@@ -36,7 +36,6 @@ public:
     bool ValueExists(std::string_view section, std::string_view key) const;
     std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
     bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
-    int ReadInteger(std::string_view section, std::string_view key, int fallback) const;
     // Absent or empty: no bytes.
     std::string ReadBytes(std::string_view section, std::string_view key) const;
     std::vector<std::string> ReadTextList(std::string_view section, std::string_view key) const;

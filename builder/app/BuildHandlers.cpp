@@ -24,9 +24,9 @@ class BuildBusy {
 public:
     BuildBusy(TBuilderForm* form, bool showsClip) : form_(form), showsClip_(showsClip) {
         if (showsClip_) {
-            form_->Animate1->setVisible(true);
-            form_->Animate1->Play();
-            form_->Gauge1->setVisible(true);
+            form_->Compilation.Animate1->setVisible(true);
+            form_->Compilation.Animate1->Play();
+            form_->Compilation.Gauge1->setVisible(true);
         }
         form_->setEnabled(false);
         if (showsClip_) form_->setCursor(Qt::WaitCursor);
@@ -40,9 +40,9 @@ public:
         ended_ = true;
         form_->setEnabled(true);
         if (!showsClip_) return;
-        form_->Animate1->Stop();
-        form_->Animate1->setVisible(false);
-        form_->Gauge1->setVisible(false);
+        form_->Compilation.Animate1->Stop();
+        form_->Compilation.Animate1->setVisible(false);
+        form_->Compilation.Gauge1->setVisible(false);
         form_->unsetCursor();
     }
 
@@ -57,7 +57,7 @@ bool Passes(TBuilderForm* form, const TBuildCheck& check) {
     switch (check.Stop) {
     case TBuildStop::None: return true;
     case TBuildStop::Silent: break;
-    case TBuildStop::Status: form->TeLabel2->setText(FromAnsi(check.Text)); break;
+    case TBuildStop::Status: form->Frame.TeLabel2->setText(FromAnsi(check.Text)); break;
     case TBuildStop::Message: ShowMessage(form, FromAnsi(check.Text)); break;
     }
     return false;
@@ -89,7 +89,7 @@ bool MayReplace(TBuilderForm* form, const QString& path) {
 
 }  // namespace
 
-void TBuilderForm::ShowProgress(int percent) { Gauge1->setValue(percent); }
+void TBuilderForm::ShowProgress(int percent) { Compilation.Gauge1->setValue(percent); }
 
 void TBuilderForm::BitBtn4Click() {
     Guarded(this, [&] {
@@ -101,13 +101,13 @@ void TBuilderForm::BitBtn4Click() {
         saveEbookFileName_ = *output;
         ProcessMessages();
         if (!MayReplace(this, *output)) return;
-        TeLabel2->setText(QString::fromLatin1(EbookWaitText));
+        Frame.TeLabel2->setText(QString::fromLatin1(EbookWaitText));
         if (!Passes(this, CheckPagesExist(state))) return;
 
         BuildBusy busy(this, true);
         const auto ready = [&] {
             busy.End();
-            TeLabel2->setText(QString::fromLatin1(ReadyText));
+            Frame.TeLabel2->setText(QString::fromLatin1(ReadyText));
         };
         try {
             BuildEbook(state, BuilderFolder, ToAnsi(*output),
@@ -126,7 +126,7 @@ void TBuilderForm::BitBtn4Click() {
             throw;
         }
         ready();
-        TeSpeedButton1->setEnabled(true);
+        Frame.TeSpeedButton1->setEnabled(true);
     });
 }
 
@@ -139,18 +139,18 @@ void TBuilderForm::BitBtn12Click() {
         if (!output) return;
         saveToolFileName_ = *output;
         if (!MayReplace(this, *output)) return;
-        TeLabel2->setText(QString::fromLatin1(ToolWaitText));
+        Frame.TeLabel2->setText(QString::fromLatin1(ToolWaitText));
 
         BuildBusy busy(this, false);
         try {
             BuildTool(state, BuilderFolder, ToAnsi(*output), projectFile_);
         } catch (...) {
             busy.End();
-            TeLabel2->setText(QString::fromLatin1(ReadyText));
+            Frame.TeLabel2->setText(QString::fromLatin1(ReadyText));
             throw;
         }
         busy.End();
-        TeLabel2->setText(QString::fromLatin1(ReadyText));
+        Frame.TeLabel2->setText(QString::fromLatin1(ReadyText));
     });
 }
 

@@ -10,8 +10,10 @@
 #include "builder/core/FolderScanner.h"
 #include "builder/core/Process.h"
 #include "package/ArchiveFormat.h"
+#include "package/Streams.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorGuard.h"
+#include "platform/FileDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,8 +65,8 @@ TBuilderForm::TBuilderForm(QWidget* parent) : QMainWindow(parent) {
     CreateBrandingTab();
     CreateCompilationTab();
     // The stored design marks the Files tab; FormCreate shows Options.
-    TePageControl1->setCurrentIndex(1);
-    connect(TePageControl1, &QTabWidget::currentChanged, this, &TBuilderForm::TabShown);
+    Frame.TePageControl1->setCurrentIndex(1);
+    connect(Frame.TePageControl1, &QTabWidget::currentChanged, this, &TBuilderForm::TabShown);
 
     resize(760, 560);
     if (const QScreen* display = screen()) move(display->availableGeometry().center() - rect().center());
@@ -78,80 +80,79 @@ void TBuilderForm::CreateFrame() {
     central->setObjectName(QStringLiteral("ClientArea"));
     auto* layout = new QVBoxLayout(central);
 
-    TePageControl1 = new QTabWidget(central);
-    TePageControl1->setObjectName(QStringLiteral("TePageControl1"));
+    Frame.TePageControl1 = new QTabWidget(central);
+    Frame.TePageControl1->setObjectName(QStringLiteral("TePageControl1"));
 
     // The logo has a row of its own above the tabs, at the right, so that it covers no tab at
     // any width; the tab row shows every tab whole, which sets the window's least width.
-    TeTransPanel1 = new QWidget(central);
-    TeTransPanel1->setObjectName(QStringLiteral("TeTransPanel1"));
-    TeTransPanel1->setAttribute(Qt::WA_TranslucentBackground);
-    TeTransPanel1->setFixedSize(185, 33);
-    Image1 = new TClickLabel(TeTransPanel1);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Frame.TeTransPanel1 = new QWidget(central);
+    Frame.TeTransPanel1->setObjectName(QStringLiteral("TeTransPanel1"));
+    Frame.TeTransPanel1->setAttribute(Qt::WA_TranslucentBackground);
+    Frame.TeTransPanel1->setFixedSize(185, 33);
+    Frame.Image1 = new TClickLabel(Frame.TeTransPanel1);
+    Frame.Image1->setObjectName(QStringLiteral("Image1"));
     QPixmap logo;
     logo.loadFromData(PictureBytes(QStringLiteral("logo.png")));
-    Image1->setPixmap(logo);
-    Image1->setGeometry(0, 0, 185, 33);
-    Image1->setCursor(Qt::PointingHandCursor);
-    Image1->setAccessibleName(QStringLiteral("Quillbind home page"));
-    connect(Image1, &TClickLabel::clicked, this, &TBuilderForm::Image1Click);
-    TePageControl1->setUsesScrollButtons(false);
-    TePageControl1->tabBar()->setElideMode(Qt::ElideNone);
+    Frame.Image1->setPixmap(logo);
+    Frame.Image1->setGeometry(0, 0, 185, 33);
+    Frame.Image1->setCursor(Qt::PointingHandCursor);
+    Frame.Image1->setAccessibleName(QStringLiteral("Quillbind home page"));
+    connect(Frame.Image1, &TClickLabel::clicked, this, &TBuilderForm::Image1Click);
+    Frame.TePageControl1->setUsesScrollButtons(false);
+    Frame.TePageControl1->tabBar()->setElideMode(Qt::ElideNone);
     layout->setContentsMargins(6, 4, 6, 6);
     auto* header = new QHBoxLayout;
     header->addStretch(1);
-    header->addWidget(TeTransPanel1);
+    header->addWidget(Frame.TeTransPanel1);
     layout->addLayout(header);
-    layout->addWidget(TePageControl1, 1);
+    layout->addWidget(Frame.TePageControl1, 1);
 
     auto* buttons = new QHBoxLayout;
-    TeSpeedButton1 = new QPushButton(QStringLiteral("Launch created eBook"), central);
-    TeSpeedButton1->setObjectName(QStringLiteral("TeSpeedButton1"));
-    TeSpeedButton1->setFlat(true);
-    TeSpeedButton1->setEnabled(false);
-    TeSpeedButton1->setMinimumSize(129, 25);
-    buttons->addWidget(TeSpeedButton1);
+    Frame.TeSpeedButton1 = new QPushButton(QStringLiteral("Launch created eBook"), central);
+    Frame.TeSpeedButton1->setObjectName(QStringLiteral("TeSpeedButton1"));
+    Frame.TeSpeedButton1->setFlat(true);
+    Frame.TeSpeedButton1->setEnabled(false);
+    Frame.TeSpeedButton1->setMinimumSize(129, 25);
+    buttons->addWidget(Frame.TeSpeedButton1);
     buttons->addStretch(1);
-    tefxButton18 = new QPushButton(QStringLiteral("Previous"), central);
-    tefxButton18->setObjectName(QStringLiteral("tefxButton18"));
-    tefxButton19 = new QPushButton(QStringLiteral("Next"), central);
-    tefxButton19->setObjectName(QStringLiteral("tefxButton19"));
-    const std::pair<QPushButton*, const char*> arrows[] = {{tefxButton18, "tbBack"}, {tefxButton19, "tbForward"}};
+    Frame.tefxButton18 = new QPushButton(QStringLiteral("Previous"), central);
+    Frame.tefxButton18->setObjectName(QStringLiteral("tefxButton18"));
+    Frame.tefxButton19 = new QPushButton(QStringLiteral("Next"), central);
+    Frame.tefxButton19->setObjectName(QStringLiteral("tefxButton19"));
+    const std::pair<QPushButton*, const char*> arrows[] = {{Frame.tefxButton18, "tbBack"},
+                                                           {Frame.tefxButton19, "tbForward"}};
     for (const auto& [button, glyphKey] : arrows) {
         button->setIcon(GlyphIcon(DefaultGlyph(glyphKey)));  // the slot's default glyph
         button->setIconSize(QSize(25, 25));
         button->setMinimumSize(89, 32);
         buttons->addWidget(button);
     }
-    tefxButton19->setLayoutDirection(Qt::RightToLeft);  // the arrow after the caption
-    connect(tefxButton18, &QPushButton::clicked, this, &TBuilderForm::TeButton1Click);
-    connect(tefxButton19, &QPushButton::clicked, this, &TBuilderForm::TeButton2Click);
-    connect(TeSpeedButton1, &QPushButton::clicked, this, &TBuilderForm::TeSpeedButton1Click);
+    Frame.tefxButton19->setLayoutDirection(Qt::RightToLeft);  // the arrow after the caption
+    connect(Frame.tefxButton18, &QPushButton::clicked, this, &TBuilderForm::TeButton1Click);
+    connect(Frame.tefxButton19, &QPushButton::clicked, this, &TBuilderForm::TeButton2Click);
+    connect(Frame.TeSpeedButton1, &QPushButton::clicked, this, &TBuilderForm::TeSpeedButton1Click);
     layout->addLayout(buttons);
     setCentralWidget(central);
 
-    TePanel2 = new QStatusBar(this);
-    TePanel2->setObjectName(QStringLiteral("TePanel2"));
-    TePanel2->setSizeGripEnabled(false);
-    TePanel2->setFixedHeight(22);
-    TeLabel2 = new QLabel(TePanel2);
-    TeLabel2->setObjectName(QStringLiteral("TeLabel2"));
-    TeLabel2->setContentsMargins(10, 0, 0, 0);
-    TePanel2->addWidget(TeLabel2, 1);
-    setStatusBar(TePanel2);
+    Frame.TePanel2 = new QStatusBar(this);
+    Frame.TePanel2->setObjectName(QStringLiteral("TePanel2"));
+    Frame.TePanel2->setSizeGripEnabled(false);
+    Frame.TePanel2->setFixedHeight(22);
+    Frame.TeLabel2 = new QLabel(Frame.TePanel2);
+    Frame.TeLabel2->setObjectName(QStringLiteral("TeLabel2"));
+    Frame.TeLabel2->setContentsMargins(10, 0, 0, 0);
+    Frame.TePanel2->addWidget(Frame.TeLabel2, 1);
+    setStatusBar(Frame.TePanel2);
 }
 
 void TBuilderForm::FormCreate() {
-    TeMemo1->clear();
+    Options.TeMemo1->clear();
     FilePaths.clear();
-    TeLabeledEdit4->setText(FromAnsi(MachineBrandNumber()));
-    ToolButtons = {tbBack, tbForward, tbRefresh, tbStop, tbPrint, tbSearch, tbAbout, tbRegister};
-    ToolChecks = {TeCheckBox5, TeCheckBox6, TeCheckBox7, TeCheckBox8,
-                  TeCheckBox9, TeCheckBox10, TeCheckBox11, TeCheckBox4};
+    Branding.TeLabeledEdit4->setText(FromAnsi(MachineBrandNumber()));
+    // ToolButtons and ToolChecks read the Toolbar tab's rows, made with the tab.
     SetTooltipColor(ColorFromValue(TooltipColorValue));
     ApplyTooltips();
-    SetTooltipsEnabled(Hints1->isChecked());
+    SetTooltipsEnabled(Menus.Hints1->isChecked());
     ShowTab(0);
 }
 
@@ -165,11 +166,11 @@ void TBuilderForm::ApplyTooltips() {
 }
 
 void TBuilderForm::ShowTab(int index) {
-    if (index < 0 || index >= TePageControl1->count()) return;
-    if (TePageControl1->currentIndex() == index)
+    if (index < 0 || index >= Frame.TePageControl1->count()) return;
+    if (Frame.TePageControl1->currentIndex() == index)
         TabShown(index);
     else
-        TePageControl1->setCurrentIndex(index);  // currentChanged runs the tab's show handler
+        Frame.TePageControl1->setCurrentIndex(index);  // currentChanged runs the tab's show handler
 }
 
 void TBuilderForm::TabShown(int index) {
@@ -186,7 +187,7 @@ void TBuilderForm::TabShown(int index) {
 }
 
 void TBuilderForm::ShowTabHelp(int tab) {
-    Guarded(this, [&] { TeLabel2->setText(FromAnsi(TabHelpTexts.at(static_cast<std::size_t>(tab)))); });
+    Guarded(this, [&] { Frame.TeLabel2->setText(FromAnsi(TabHelpTexts.at(static_cast<std::size_t>(tab)))); });
 }
 
 void TBuilderForm::TeTabSheet2Show() { ShowTabHelp(0); }
@@ -199,24 +200,26 @@ void TBuilderForm::TeTabSheet8Show() { ShowTabHelp(6); }
 
 void TBuilderForm::TeButton1Click() {
     Guarded(this, [&] {
-        const int i = TePageControl1->currentIndex();
-        ShowTab(i != 0 ? i - 1 : TePageControl1->count() - 1);
+        const int i = Frame.TePageControl1->currentIndex();
+        ShowTab(i != 0 ? i - 1 : Frame.TePageControl1->count() - 1);
     });
 }
 
 void TBuilderForm::TeButton2Click() {
     Guarded(this, [&] {
-        const int i = TePageControl1->currentIndex();
-        ShowTab(i == TePageControl1->count() - 1 ? 0 : i + 1);
+        const int i = Frame.TePageControl1->currentIndex();
+        ShowTab(i == Frame.TePageControl1->count() - 1 ? 0 : i + 1);
     });
 }
 
 void TBuilderForm::Button4Click() {
-    Guarded(this, [&] { TePopupMenu1->popup(QCursor::pos()); });
+    Guarded(this, [&] { Compilation.TePopupMenu1->popup(QCursor::pos()); });
 }
 
 void TBuilderForm::SetLevelCaption(int levelIndex) {
-    Guarded(this, [&] { tefxButton16->setText(QString::fromLatin1(LevelTexts.at(static_cast<std::size_t>(levelIndex)))); });
+    Guarded(this, [&] {
+        Compilation.tefxButton16->setText(QString::fromLatin1(LevelTexts.at(static_cast<std::size_t>(levelIndex))));
+    });
 }
 
 void TBuilderForm::None1Click() { SetLevelCaption(0); }
@@ -229,11 +232,21 @@ void TBuilderForm::Close1_oldClick() {
 }
 
 void TBuilderForm::Hints1_oldClick() {
-    Guarded(this, [&] { SetTooltipsEnabled(Hints1->isChecked()); });
+    Guarded(this, [&] { SetTooltipsEnabled(Menus.Hints1->isChecked()); });
 }
 
 void TBuilderForm::OpenAddress(const char* address) {
     Guarded(this, [&] { Desktop().Open(QUrl(QString::fromLatin1(address))); });
+}
+
+std::optional<std::string> TBuilderForm::ReadChosenFile(const QString& title, const QString& filter) {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.title = title;
+    request.filter = filter;
+    const std::optional<QString> path = FileDialogs().Run(this, request);
+    if (!path) return std::nullopt;
+    return ReadWholeFile(ToAnsi(*path));
 }
 
 void TBuilderForm::Image1Click() { OpenAddress(MakerHomePage); }

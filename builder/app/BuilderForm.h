@@ -1,7 +1,7 @@
 #pragma once
 // The builder window: a menu bar, seven tabs, a row of buttons and a status line. The
 // controls are the store of the ebook's settings; other parts of the builder read and write
-// them by name.
+// them by name, through the groups of BuilderControls.h (form->Files.teButton5).
 //
 // Source layout: BuilderForm.cpp creates the window and holds the frame's handlers (tabs,
 // Previous/Next, status texts, tooltips, Help, About, Close, the level menu); BuilderMenus.cpp
@@ -10,6 +10,7 @@
 // into a TBuilderState and applies one back; BuildHandlers.cpp writes ebooks and tools,
 // ProjectHandlers.cpp saves and opens projects, LaunchHandlers.cpp runs the ebook just built.
 
+#include "builder/app/BuilderControls.h"
 #include "builder/app/BuilderWidgets.h"
 #include "builder/core/BuilderState.h"
 
@@ -18,35 +19,19 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QFileSystemModel;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QMenuBar;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
 class QSocketNotifier;
-class QStatusBar;
-class QTabWidget;
-class QTreeView;
 
 namespace quill {
 
 class PageColumns;
 class TFilesScanner;
 class TProcess;
-
-constexpr int ToolSlots = 8;
 
 class TBuilderForm : public QMainWindow {
     Q_OBJECT
@@ -57,147 +42,22 @@ public:
     // Fields of the window.
     std::vector<std::string> FilePaths;  // full path of every listed page, in list order
     std::uint32_t ListedSize = 0;        // total size in bytes of the listed pages
-    std::array<TGlyphButton*, ToolSlots> ToolButtons{};  // preview buttons in toolbar slot order
-    std::array<QCheckBox*, ToolSlots> ToolChecks{};      // their check boxes, same order
-    int DragFileIndex = -1;      // page-list item where a drag began (-1: none)
-    int DragBookmarkIndex = -1;  // bookmark-list item where a drag began (-1: none)
+    int DragFileIndex = -1;              // page-list item where a drag began (-1: none)
+    int DragBookmarkIndex = -1;          // bookmark-list item where a drag began (-1: none)
     // The folder of "foliostub.exe", "folioview.dll", "orvane.exe" and "default.qbp": the
     // program's own folder.
     std::string BuilderFolder;
 
-    // Frame.
-    QMenuBar* TeMenuBar1 = nullptr;
-    QMenu* File1 = nullptr;
-    QAction* New1 = nullptr;
-    QAction* Openconfiguration1 = nullptr;
-    QAction* Saveconfiguration1 = nullptr;
-    QAction* N2 = nullptr;
-    QAction* Close1 = nullptr;
-    QMenu* Help2 = nullptr;
-    QAction* Hints1 = nullptr;
-    QAction* CustomItem1 = nullptr;
-    QAction* CustomItem2 = nullptr;
-    QAction* CustomItem3 = nullptr;
-    QAction* Help1 = nullptr;
-    QAction* About1 = nullptr;
-    QWidget* TeTransPanel1 = nullptr;
-    TClickLabel* Image1 = nullptr;
-    QTabWidget* TePageControl1 = nullptr;
-    QPushButton* TeSpeedButton1 = nullptr;
-    QPushButton* tefxButton18 = nullptr;
-    QPushButton* tefxButton19 = nullptr;
-    QStatusBar* TePanel2 = nullptr;
-    QLabel* TeLabel2 = nullptr;
-
-    // Options tab.
-    QWidget* TeTabSheet2 = nullptr;
-    QLineEdit* eBookTitle = nullptr;
-    QGroupBox* TeGroupBox2 = nullptr;
-    QPlainTextEdit* TeMemo1 = nullptr;
-    QGroupBox* TeGroupBox1 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLineEdit* xwsize = nullptr;
-    QLabel* Label10 = nullptr;
-    QLineEdit* ywsize = nullptr;
-    QCheckBox* TeCheckBox1 = nullptr;
-    QCheckBox* TeCheckBox2 = nullptr;
-    QCheckBox* TeCheckBox3 = nullptr;
-    TPictureBox* Image2 = nullptr;
-    QPushButton* teButton3 = nullptr;
-
-    // Files tab.
-    QWidget* TeTabSheet3 = nullptr;
-    QTreeView* TeShellTreeView1 = nullptr;
-    QFileSystemModel* FolderModel = nullptr;
-    TDragListBox* TeListBox1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* TeLabel1 = nullptr;
-    QPushButton* teButton5 = nullptr;
-    QPushButton* teButton6 = nullptr;
-    QPushButton* tefxButton2 = nullptr;
-    QGroupBox* TeGroupBox3 = nullptr;
-    QPushButton* tefxButton1 = nullptr;
-    QPushButton* teButton23 = nullptr;
-
-    // Security tab.
-    QWidget* TeTabSheet4 = nullptr;
-    QLineEdit* TeLabeledEdit1 = nullptr;
-    QLineEdit* TeLabeledEdit2 = nullptr;
-    QListWidget* TeListBox2 = nullptr;
-    QPushButton* tefxButton3 = nullptr;
-    QPushButton* tefxButton4 = nullptr;
-    QPushButton* tefxButton5 = nullptr;
-
-    // Toolbar tab; rows top to bottom: Home (Register), Back, Forward, Refresh, Stop, Print, Search, About.
-    QWidget* TeTabSheet5 = nullptr;
-    QCheckBox* TeCheckBox4 = nullptr;
-    QCheckBox* TeCheckBox5 = nullptr;
-    QCheckBox* TeCheckBox6 = nullptr;
-    QCheckBox* TeCheckBox7 = nullptr;
-    QCheckBox* TeCheckBox8 = nullptr;
-    QCheckBox* TeCheckBox9 = nullptr;
-    QCheckBox* TeCheckBox10 = nullptr;
-    QCheckBox* TeCheckBox11 = nullptr;
-    TGlyphButton* tbRegister = nullptr;
-    TGlyphButton* tbBack = nullptr;
-    TGlyphButton* tbForward = nullptr;
-    TGlyphButton* tbRefresh = nullptr;
-    TGlyphButton* tbStop = nullptr;
-    TGlyphButton* tbPrint = nullptr;
-    TGlyphButton* tbSearch = nullptr;
-    TGlyphButton* tbAbout = nullptr;
-    QLineEdit* ebRegister = nullptr;
-    QLineEdit* ebBack = nullptr;
-    QLineEdit* ebForward = nullptr;
-    QLineEdit* ebRefresh = nullptr;
-    QLineEdit* ebStop = nullptr;
-    QLineEdit* ebPrint = nullptr;
-    QLineEdit* ebSearch = nullptr;
-    QLineEdit* ebAbout = nullptr;
-
-    // Bookmarks tab.
-    QWidget* TeTabSheet6 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* TeLabeledEdit3 = nullptr;
-    QComboBox* TeComboBox1 = nullptr;
-    TDragListBox* TeListBox3 = nullptr;
-    QPushButton* tefxButton6 = nullptr;
-    QPushButton* tefxButton7 = nullptr;
-
-    // Branding tab.
-    QWidget* TeTabSheet7 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLineEdit* TeLabeledEdit4 = nullptr;
-    QPushButton* tefxButton8 = nullptr;
-    QPushButton* tefxButton9 = nullptr;
-    QPushButton* tefxButton10 = nullptr;
-    QPushButton* tefxButton11 = nullptr;
-    QListWidget* TeListBox4 = nullptr;
-    QLineEdit* TeLabeledEdit5 = nullptr;
-    QPushButton* tefxButton13 = nullptr;
-    QPushButton* tefxButton14 = nullptr;
-    QPushButton* tefxButton15 = nullptr;
-    QListWidget* TeListBox5 = nullptr;
-    QLineEdit* TeLabeledEdit6 = nullptr;
-    QCheckBox* TeCheckBox12 = nullptr;
-    QPushButton* tefxButton12 = nullptr;
-
-    // Compilation tab.
-    QWidget* TeTabSheet8 = nullptr;
-    QLabel* Label32 = nullptr;
-    QPushButton* tefxButton16 = nullptr;
-    QLabel* Label5 = nullptr;
-    QPushButton* tefxButton17 = nullptr;
-    TAnimate* Animate1 = nullptr;
-    QProgressBar* Gauge1 = nullptr;
-
-    // Compression-level menu of the level button.
-    QMenu* TePopupMenu1 = nullptr;
-    QAction* None2 = nullptr;
-    QAction* Fastest2 = nullptr;
-    QAction* Default2 = nullptr;
-    QAction* Max1 = nullptr;
+    // The controls, one group each for the menus, the frame and every tab (BuilderControls.h).
+    TBuilderMenus Menus;
+    TBuilderFrame Frame;
+    TOptionsTab Options;
+    TFilesTab Files;
+    TSecurityTab Security;
+    TToolbarTab Toolbar;
+    TBookmarksTab Bookmarks;
+    TBrandingTab Branding;
+    TCompilationTab Compilation;
 
     // Shows tab index; an index outside the tabs does nothing.
     void ShowTab(int index);
@@ -213,10 +73,15 @@ public:
     // anything but an icon that decodes; the old icon then stays.
     std::string EbookIcon() const;
     void SetEbookIcon(std::string_view icoBytes);
-    // Toolbar tab (ToolbarTabHandlers.cpp), slots in ToolButtons order. Shown: the check box
-    // and the preview button's enabled state, set together. The caption is the edit's (the
-    // preview button follows it). The glyph is the .bmp file bytes as loaded; setting raises
-    // "Bitmap image is not valid" for bytes that are no bitmap, and empty bytes clear it.
+    // Toolbar tab (ToolbarTabHandlers.cpp), by slot (ToolbarGlyphKeys order, Home last); a
+    // slot outside 0 to 7 raises std::out_of_range. The row of a slot, and the preview buttons
+    // and their check boxes in slot order. Shown: the check box and the preview button's
+    // enabled state, set together. The caption is the edit's (the preview button follows it).
+    // The glyph is the .bmp file bytes as loaded; setting raises "Bitmap image is not valid"
+    // for bytes that are no bitmap, and empty bytes clear it.
+    const TToolRow& ToolRow(int slot) const;
+    std::array<TGlyphButton*, ToolSlots> ToolButtons() const;
+    std::array<QCheckBox*, ToolSlots> ToolChecks() const;
     bool ToolShown(int slot) const;
     void SetToolShown(int slot, bool shown);
     std::string ToolCaption(int slot) const;
@@ -365,13 +230,14 @@ private:
     void ShowTabHelp(int tab);
     void SetLevelCaption(int levelIndex);
     void OpenAddress(const char* address);
+    // The open dialog with title and filter, then the chosen file's bytes; nothing when cancelled.
+    std::optional<std::string> ReadChosenFile(const QString& title, const QString& filter);
 
     // Files tab helpers (FilesTabHandlers.cpp).
     std::string SelectedFolderText() const;
     void SetScanRunning(TFilesScanner* scanner);
 
     // Toolbar tab helpers (ToolbarTabHandlers.cpp).
-    QLineEdit* ToolCaptionEdit(int slot) const;
     void LoadToolGlyph(TGlyphButton* button);
 
     // Window state helpers (WindowState.cpp).

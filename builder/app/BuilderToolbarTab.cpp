@@ -10,88 +10,90 @@
 
 namespace quill {
 
+namespace {
+
+// How each row of the tab is made, top to bottom. The preview button is named after the slot's
+// glyph key and starts with the slot's default caption and glyph.
+struct ToolRowDesign {
+    int Slot;
+    const char* CheckName;
+    const char* EditName;
+    const char* Role;  // what the ebook's button does, for assistive technology
+    void (TBuilderForm::*CheckClick)();
+    void (TBuilderForm::*EditChange)();
+};
+
+// clang-format off
+constexpr ToolRowDesign RowDesigns[ToolSlots] = {
+    {7, "TeCheckBox4",  "ebRegister", "Home",    &TBuilderForm::cbRegisterClick, &TBuilderForm::ebRegisterChange},
+    {0, "TeCheckBox5",  "ebBack",     "Back",    &TBuilderForm::cbBackClick,     &TBuilderForm::ebBackChange},
+    {1, "TeCheckBox6",  "ebForward",  "Forward", &TBuilderForm::cbForwardClick,  &TBuilderForm::ebForwardChange},
+    {2, "TeCheckBox7",  "ebRefresh",  "Refresh", &TBuilderForm::cbRefreshClick,  &TBuilderForm::ebRefreshChange},
+    {3, "TeCheckBox8",  "ebStop",     "Stop",    &TBuilderForm::cbStopClick,     &TBuilderForm::ebStopChange},
+    {4, "TeCheckBox9",  "ebPrint",    "Print",   &TBuilderForm::cbPrintClick,    &TBuilderForm::ebPrintChange},
+    {5, "TeCheckBox10", "ebSearch",   "Search",  &TBuilderForm::cbSearchClick,   &TBuilderForm::ebSearchChange},
+    {6, "TeCheckBox11", "ebAbout",    "About",   &TBuilderForm::cbAboutClick,    &TBuilderForm::ebAboutChange},
+};
+// clang-format on
+
+}  // namespace
+
 void TBuilderForm::CreateToolbarTab() {
-    TeTabSheet5 = new QWidget;
-    TeTabSheet5->setObjectName(QStringLiteral("TeTabSheet5"));
-    auto* grid = new QGridLayout(TeTabSheet5);
+    Toolbar.TeTabSheet5 = new QWidget;
+    Toolbar.TeTabSheet5->setObjectName(QStringLiteral("TeTabSheet5"));
+    auto* grid = new QGridLayout(Toolbar.TeTabSheet5);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setVerticalSpacing(3);
 
-    struct Row {
-        QCheckBox*& Check;
-        const char* CheckName;
-        TGlyphButton*& Button;
-        const char* ButtonName;  // also the slot's glyph key
-        QLineEdit*& Edit;
-        const char* EditName;
-        const char* Caption;
-        void (TBuilderForm::*CheckClick)();
-        void (TBuilderForm::*EditChange)();
-    };
-    const Row rows[] = {
-        {TeCheckBox4, "TeCheckBox4", tbRegister, "tbRegister", ebRegister, "ebRegister", "Start",
-         &TBuilderForm::cbRegisterClick, &TBuilderForm::ebRegisterChange},
-        {TeCheckBox5, "TeCheckBox5", tbBack, "tbBack", ebBack, "ebBack", "Back",
-         &TBuilderForm::cbBackClick, &TBuilderForm::ebBackChange},
-        {TeCheckBox6, "TeCheckBox6", tbForward, "tbForward", ebForward, "ebForward", "Next",
-         &TBuilderForm::cbForwardClick, &TBuilderForm::ebForwardChange},
-        {TeCheckBox7, "TeCheckBox7", tbRefresh, "tbRefresh", ebRefresh, "ebRefresh", "Refresh",
-         &TBuilderForm::cbRefreshClick, &TBuilderForm::ebRefreshChange},
-        {TeCheckBox8, "TeCheckBox8", tbStop, "tbStop", ebStop, "ebStop", "Stop",
-         &TBuilderForm::cbStopClick, &TBuilderForm::ebStopChange},
-        {TeCheckBox9, "TeCheckBox9", tbPrint, "tbPrint", ebPrint, "ebPrint", "Print",
-         &TBuilderForm::cbPrintClick, &TBuilderForm::ebPrintChange},
-        {TeCheckBox10, "TeCheckBox10", tbSearch, "tbSearch", ebSearch, "ebSearch", "Search",
-         &TBuilderForm::cbSearchClick, &TBuilderForm::ebSearchChange},
-        {TeCheckBox11, "TeCheckBox11", tbAbout, "tbAbout", ebAbout, "ebAbout", "About",
-         &TBuilderForm::cbAboutClick, &TBuilderForm::ebAboutChange},
-    };
-    const char* roles[] = {"Home", "Back", "Forward", "Refresh", "Stop", "Print", "Search", "About"};
-
-    auto* shownHeader = new QLabel(QStringLiteral("Shown"), TeTabSheet5);
-    auto* buttonHeader = new QLabel(QStringLiteral("Button (click to load a 25 x 25 bitmap)"), TeTabSheet5);
-    auto* captionHeader = new QLabel(QStringLiteral("Caption"), TeTabSheet5);
-    for (QLabel* header : {shownHeader, buttonHeader, captionHeader}) header->setStyleSheet(QStringLiteral("color: #4E5D73;"));
+    auto* shownHeader = new QLabel(QStringLiteral("Shown"), Toolbar.TeTabSheet5);
+    auto* buttonHeader = new QLabel(QStringLiteral("Button (click to load a 25 x 25 bitmap)"), Toolbar.TeTabSheet5);
+    auto* captionHeader = new QLabel(QStringLiteral("Caption"), Toolbar.TeTabSheet5);
+    for (QLabel* header : {shownHeader, buttonHeader, captionHeader})
+        header->setStyleSheet(QStringLiteral("color: #4E5D73;"));
     grid->addWidget(shownHeader, 0, 0);
     grid->addWidget(buttonHeader, 0, 1, 1, 2);
     grid->addWidget(captionHeader, 0, 3);
 
     int line = 1;
-    int role = 0;
-    for (const Row& row : rows) {
-        row.Check = new QCheckBox(TeTabSheet5);
-        row.Check->setObjectName(QString::fromLatin1(row.CheckName));
+    for (std::size_t i = 0; i < ToolSlots; ++i) {
+        const ToolRowDesign& design = RowDesigns[i];
+        const auto slot = static_cast<std::size_t>(design.Slot);
+        const QString role = QString::fromLatin1(design.Role);
+        const QString caption = QString::fromLatin1(DefaultToolCaptions[slot]);
+        TToolRow& row = Toolbar.Rows[i];
+        row.Slot = design.Slot;
+        row.Check = new QCheckBox(Toolbar.TeTabSheet5);
+        row.Check->setObjectName(QString::fromLatin1(design.CheckName));
         row.Check->setChecked(true);
-        row.Check->setAccessibleName(QStringLiteral("Show the %1 button").arg(QString::fromLatin1(roles[role])));
-        row.Button = new TGlyphButton(TeTabSheet5);
-        row.Button->setObjectName(QString::fromLatin1(row.ButtonName));
-        row.Button->setText(QString::fromLatin1(row.Caption));
-        row.Button->SetGlyph(DefaultGlyph(row.ButtonName));
+        row.Check->setAccessibleName(QStringLiteral("Show the %1 button").arg(role));
+        row.Button = new TGlyphButton(Toolbar.TeTabSheet5);
+        row.Button->setObjectName(QString::fromLatin1(ToolbarGlyphKeys[slot]));
+        row.Button->setText(caption);
+        row.Button->SetGlyph(DefaultGlyph(ToolbarGlyphKeys[slot]));
         // Named after the picture it holds: its caption ("Next" for Forward) may be any button's.
-        row.Button->setAccessibleName(QStringLiteral("%1 button picture").arg(QString::fromLatin1(roles[role])));
+        row.Button->setAccessibleName(QStringLiteral("%1 button picture").arg(role));
         row.Button->setAccessibleDescription(QStringLiteral("Click to load a 25 x 25 bitmap"));
-        auto* roleLabel = new QLabel(QString::fromLatin1(roles[role]), TeTabSheet5);
-        row.Edit = new QLineEdit(QString::fromLatin1(row.Caption), TeTabSheet5);
-        row.Edit->setObjectName(QString::fromLatin1(row.EditName));
+        auto* roleLabel = new QLabel(role, Toolbar.TeTabSheet5);
+        row.Edit = new QLineEdit(caption, Toolbar.TeTabSheet5);
+        row.Edit->setObjectName(QString::fromLatin1(design.EditName));
         row.Edit->setFixedWidth(121);
         AcceptSingleLine(row.Edit);
-        row.Edit->setAccessibleName(QStringLiteral("%1 caption").arg(QString::fromLatin1(roles[role])));
+        row.Edit->setAccessibleName(QStringLiteral("%1 caption").arg(role));
         // The check box follows every change of its state, also one made by code, as does the
         // button's caption with the edit's text.
-        connect(row.Check, &QCheckBox::toggled, this, row.CheckClick);
-        connect(row.Edit, &QLineEdit::textChanged, this, row.EditChange);
+        connect(row.Check, &QCheckBox::toggled, this, design.CheckClick);
+        connect(row.Edit, &QLineEdit::textChanged, this, design.EditChange);
         connect(row.Button, &TGlyphButton::clicked, this, &TBuilderForm::TbBackClick);
         grid->addWidget(row.Check, line, 0, Qt::AlignHCenter);
         grid->addWidget(row.Button, line, 1);
         grid->addWidget(roleLabel, line, 2);
         grid->addWidget(row.Edit, line, 3);
         ++line;
-        ++role;
     }
     grid->setColumnMinimumWidth(2, 70);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(line, 1);
-    TePageControl1->addTab(TeTabSheet5, QStringLiteral("Toolbar"));
+    Frame.TePageControl1->addTab(Toolbar.TeTabSheet5, QStringLiteral("Toolbar"));
 }
 
 }  // namespace quill

@@ -126,7 +126,8 @@ struct LabeledEdit {
 LabeledEdit MakeLabeledEdit(QWidget* parent, const char* name, const QString& caption);
 
 // An editable combo box whose typed text survives every change of its items (filling,
-// clearing, removing, moving): the text is kept and no item stays selected afterwards.
+// clearing, removing, moving; not an item renamed in place): the text is kept and no item
+// stays selected afterwards.
 void KeepTypedText(QComboBox* combo);
 
 // The edit refuses, without a change, any input holding a line break or a NUL (pasted text):

@@ -16,19 +16,6 @@ namespace quill {
 
 namespace {
 
-// Changing the page combo's items leaves the text typed into it alone.
-class KeepComboText {
-public:
-    explicit KeepComboText(QComboBox* combo) : combo_(combo), text_(combo->currentText()) {}
-    ~KeepComboText() { combo_->setEditText(text_); }
-    KeepComboText(const KeepComboText&) = delete;
-    KeepComboText& operator=(const KeepComboText&) = delete;
-
-private:
-    QComboBox* combo_;
-    QString text_;
-};
-
 void MoveListItem(QListWidget* list, int from, int to) {
     QListWidgetItem* item = list->takeItem(from);
     list->insertItem(to, item);
@@ -40,6 +27,23 @@ void ExchangeListItems(QListWidget* list, int a, int b) {
     list->item(b)->setText(text);
 }
 
+// The page combo's items are removed and inserted, never renamed in place: the combo keeps
+// its typed text through such changes only (KeepTypedText), also when it shows an item.
+void MoveComboItem(QComboBox* combo, int from, int to) {
+    const QString text = combo->itemText(from);
+    combo->removeItem(from);
+    combo->insertItem(to, text);
+}
+
+void ExchangeComboItems(QComboBox* combo, int a, int b) {
+    const QString textA = combo->itemText(a);
+    const QString textB = combo->itemText(b);
+    combo->removeItem(a);
+    combo->insertItem(a, textB);
+    combo->removeItem(b);
+    combo->insertItem(b, textA);
+}
+
 // FilePaths, the page list and the page combo as one.
 class FilesTabColumns final : public PageColumns {
 public:
@@ -48,25 +52,18 @@ public:
 
     int Count() const override { return pages_->count(); }
     void Delete(int index) override {
-        KeepComboText keep(combo_);
         paths_.erase(paths_.begin() + index);
         combo_->removeItem(index);
         delete pages_->takeItem(index);
     }
     void Exchange(int a, int b) override {
-        KeepComboText keep(combo_);
         std::swap(paths_[static_cast<std::size_t>(a)], paths_[static_cast<std::size_t>(b)]);
-        const QString text = combo_->itemText(a);
-        combo_->setItemText(a, combo_->itemText(b));
-        combo_->setItemText(b, text);
+        ExchangeComboItems(combo_, a, b);
         ExchangeListItems(pages_, a, b);
     }
     void Move(int from, int to) override {
-        KeepComboText keep(combo_);
         MoveItem(paths_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-        const QString text = combo_->itemText(from);
-        combo_->removeItem(from);
-        combo_->insertItem(to, text);
+        MoveComboItem(combo_, from, to);
         MoveListItem(pages_, from, to);
     }
 
@@ -89,19 +86,28 @@ private:
     QListWidget* list_;
 };
 
+// A drag on list that began at item from (-1: none) ends at a screen position: the item moves
+// there, in every column, and stays the current one.
+void EndDrag(PageColumns& columns, TDragListBox* list, int from, const QPoint& globalPos) {
+    if (from == -1) return;
+    if (const std::optional<int> target = DragMovePage(columns, from, list->ItemIndexAt(globalPos)))
+        list->setCurrentRow(*target);
+}
+
 }  // namespace
 
 std::string TBuilderForm::SelectedFolderText() const {
-    const QModelIndex index = TeShellTreeView1->currentIndex();
+    const QModelIndex index = Files.TeShellTreeView1->currentIndex();
     if (!index.isValid()) return {};
-    return ToAnsi(FolderModel->filePath(index));
+    return ToAnsi(Files.FolderModel->filePath(index));
 }
 
 void TBuilderForm::SetScanRunning(TFilesScanner* scanner) {
     runningScan_ = scanner;
     if (scanner != nullptr) {
         // Nothing that starts another scan, opens a project or builds while the scan runs.
-        const std::initializer_list<QObject*> blocked = {teButton5, New1, Openconfiguration1, tefxButton17, tefxButton12};
+        const std::initializer_list<QObject*> blocked = {Files.teButton5, Menus.New1, Menus.Openconfiguration1,
+                                                         Compilation.tefxButton17, Branding.tefxButton12};
         disabledForScan_.clear();
         for (QObject* object : blocked) {
             if (auto* widget = qobject_cast<QWidget*>(object)) {
@@ -139,83 +145,79 @@ void TBuilderForm::Button1Click() {
         const PageScanResult result = CollectPageScan(root, scanner);
 
         // The root label and the lists change together, so they always describe one scan.
-        Label2->setText(FromAnsi(result.Root));
+        Files.Label2->setText(FromAnsi(result.Root));
         ListedSize = result.Size;
-        Label7->setText(FromAnsi(TotalSizeText(ListedSize)));
+        Files.Label7->setText(FromAnsi(TotalSizeText(ListedSize)));
         FilePaths = result.FilePaths;
-        KeepComboText keep(TeComboBox1);
-        TeListBox1->clear();
-        TeComboBox1->clear();
+        Files.TeListBox1->clear();
+        Bookmarks.TeComboBox1->clear();
         for (const std::string& name : result.Names) {
-            TeListBox1->addItem(FromAnsi(name));
-            TeComboBox1->addItem(FromAnsi(name));
+            Files.TeListBox1->addItem(FromAnsi(name));
+            Bookmarks.TeComboBox1->addItem(FromAnsi(name));
         }
     });
 }
 
 void TBuilderForm::Button8Click() {
     Guarded(this, [&] {
-        const int i = TeListBox1->currentRow();
-        if (i < 0 || i >= TeListBox1->count() || static_cast<std::size_t>(i) >= FilePaths.size()) return;
+        const int i = Files.TeListBox1->currentRow();
+        if (i < 0 || i >= Files.TeListBox1->count() || static_cast<std::size_t>(i) >= FilePaths.size()) return;
         // A file that is gone since it was listed subtracts nothing.
         const std::uint32_t size = FileSizeLow32(FilePaths[static_cast<std::size_t>(i)]).value_or(0);
         ListedSize = SubtractSize(ListedSize, size);
-        Label7->setText(FromAnsi(TotalSizeText(ListedSize)));
-        FilesTabColumns columns(FilePaths, TeListBox1, TeComboBox1);
+        Files.Label7->setText(FromAnsi(TotalSizeText(ListedSize)));
+        FilesTabColumns columns(FilePaths, Files.TeListBox1, Bookmarks.TeComboBox1);
         RemovePage(columns, i);
     });
 }
 
 void TBuilderForm::TeButton22Click() {
     Guarded(this, [&] {
-        FilesTabColumns columns(FilePaths, TeListBox1, TeComboBox1);
-        if (const std::optional<int> moved = MovePageUp(columns, TeListBox1->currentRow()))
-            TeListBox1->setCurrentRow(*moved);
+        FilesTabColumns columns(FilePaths, Files.TeListBox1, Bookmarks.TeComboBox1);
+        if (const std::optional<int> moved = MovePageUp(columns, Files.TeListBox1->currentRow()))
+            Files.TeListBox1->setCurrentRow(*moved);
     });
 }
 
 void TBuilderForm::TeButton23Click() {
     Guarded(this, [&] {
-        FilesTabColumns columns(FilePaths, TeListBox1, TeComboBox1);
-        if (const std::optional<int> moved = MovePageDown(columns, TeListBox1->currentRow()))
-            TeListBox1->setCurrentRow(*moved);
+        FilesTabColumns columns(FilePaths, Files.TeListBox1, Bookmarks.TeComboBox1);
+        if (const std::optional<int> moved = MovePageDown(columns, Files.TeListBox1->currentRow()))
+            Files.TeListBox1->setCurrentRow(*moved);
     });
 }
 
 void TBuilderForm::BitBtn1Click() {
     Guarded(this, [&] {
-        if (QListWidgetItem* item = TeListBox1->currentItem(); item != nullptr && TeListBox1->currentRow() >= 0)
-            TeLabel1->setText(item->text());
+        if (QListWidgetItem* item = Files.TeListBox1->currentItem();
+            item != nullptr && Files.TeListBox1->currentRow() >= 0)
+            Files.TeLabel1->setText(item->text());
     });
 }
 
 void TBuilderForm::ListBox1StartDrag(const QPoint& globalPos) {
-    Guarded(this, [&] { DragFileIndex = TeListBox1->ItemIndexAt(globalPos); });
+    Guarded(this, [&] { DragFileIndex = Files.TeListBox1->ItemIndexAt(globalPos); });
 }
 
 bool TBuilderForm::ListBox1DragOver() const { return DragFileIndex != -1; }
 
 void TBuilderForm::ListBox1EndDrag(const QPoint& globalPos) {
     Guarded(this, [&] {
-        if (DragFileIndex == -1) return;
-        FilesTabColumns columns(FilePaths, TeListBox1, TeComboBox1);
-        if (const std::optional<int> target = DragMovePage(columns, DragFileIndex, TeListBox1->ItemIndexAt(globalPos)))
-            TeListBox1->setCurrentRow(*target);
+        FilesTabColumns columns(FilePaths, Files.TeListBox1, Bookmarks.TeComboBox1);
+        EndDrag(columns, Files.TeListBox1, DragFileIndex, globalPos);
     });
 }
 
 void TBuilderForm::ListBox3StartDrag(const QPoint& globalPos) {
-    Guarded(this, [&] { DragBookmarkIndex = TeListBox3->ItemIndexAt(globalPos); });
+    Guarded(this, [&] { DragBookmarkIndex = Bookmarks.TeListBox3->ItemIndexAt(globalPos); });
 }
 
 bool TBuilderForm::ListBox3DragOver() const { return DragBookmarkIndex != -1; }
 
 void TBuilderForm::ListBox3EndDrag(const QPoint& globalPos) {
     Guarded(this, [&] {
-        if (DragBookmarkIndex == -1) return;
-        ListColumns columns(TeListBox3);
-        if (const std::optional<int> target = DragMovePage(columns, DragBookmarkIndex, TeListBox3->ItemIndexAt(globalPos)))
-            TeListBox3->setCurrentRow(*target);
+        ListColumns columns(Bookmarks.TeListBox3);
+        EndDrag(columns, Bookmarks.TeListBox3, DragBookmarkIndex, globalPos);
     });
 }
 

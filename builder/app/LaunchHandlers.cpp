@@ -31,9 +31,9 @@ void TBuilderForm::TeSpeedButton1Click() {
         launcher_ = std::move(launcher);
         launchEnd_ = std::move(ended);
 
-        TePageControl1->setEnabled(false);
-        TeSpeedButton1->setEnabled(false);
-        TeLabel2->setText(QString::fromLatin1(LaunchBlockingText));
+        Frame.TePageControl1->setEnabled(false);
+        Frame.TeSpeedButton1->setEnabled(false);
+        Frame.TeLabel2->setText(QString::fromLatin1(LaunchBlockingText));
         // The window goes on with its events; LaunchEnded runs when the ebook has ended, or at
         // once when it could not be started.
     });
@@ -47,9 +47,9 @@ void TBuilderForm::LaunchEnded() {
         ended->deleteLater();  // it is the sender of this call
         launcher_.reset();
 
-        TeLabel2->clear();
-        TePageControl1->setEnabled(true);
-        TeSpeedButton1->setEnabled(true);
+        Frame.TeLabel2->clear();
+        Frame.TePageControl1->setEnabled(true);
+        Frame.TeSpeedButton1->setEnabled(true);
         if (closeAfterLaunch_) {
             closeAfterLaunch_ = false;
             close();

@@ -9,19 +9,16 @@
 
 namespace quill {
 
-TBuilderForm* BuilderForm = nullptr;
 TForm1* AboutBox = nullptr;
 
 int RunBuilder(QApplication& app) {
     auto builder = std::make_unique<TBuilderForm>();
-    BuilderForm = builder.get();
     auto about = std::make_unique<TForm1>();
     AboutBox = about.get();
     builder->show();
     const int result = app.exec();
     AboutBox = nullptr;
     about.reset();
-    BuilderForm = nullptr;
     builder.reset();
     return result;
 }

@@ -11,38 +11,34 @@
 
 namespace quill {
 
-std::vector<std::string> TBuilderForm::UserItems() const { return ItemsOf(TeListBox2); }
+std::vector<std::string> TBuilderForm::UserItems() const { return ItemsOf(Security.TeListBox2); }
 
-void TBuilderForm::SetUserItems(const std::vector<std::string>& items) { ShowItems(TeListBox2, items); }
+void TBuilderForm::SetUserItems(const std::vector<std::string>& items) { ShowItems(Security.TeListBox2, items); }
 
 void TBuilderForm::BitBtn3Click() {
     Guarded(this, [&] {
         std::vector<std::string> items = UserItems();
-        if (AddOrUpdateUser(items, ToAnsi(TeLabeledEdit1->text()), ToAnsi(TeLabeledEdit2->text())))
-            ShowItems(TeListBox2, items);
+        if (AddOrUpdateUser(items, ToAnsi(Security.TeLabeledEdit1->text()), ToAnsi(Security.TeLabeledEdit2->text())))
+            ShowItems(Security.TeListBox2, items);
     });
 }
 
 void TBuilderForm::ListBox2Click() {
     Guarded(this, [&] {
-        const int row = SelectedRow(TeListBox2);
+        const int row = SelectedRow(Security.TeListBox2);
         if (row < 0) return;
-        const TParamRec user = SplitArrowParam(ToAnsi(TeListBox2->item(row)->text()));
-        TeLabeledEdit1->setText(FromAnsi(user.Name));
-        TeLabeledEdit2->setText(FromAnsi(user.Value));
+        const TParamRec user = SplitArrowParam(ToAnsi(Security.TeListBox2->item(row)->text()));
+        Security.TeLabeledEdit1->setText(FromAnsi(user.Name));
+        Security.TeLabeledEdit2->setText(FromAnsi(user.Value));
     });
 }
 
 void TBuilderForm::BitBtn2Click() {
-    Guarded(this, [&] {
-        std::vector<std::string> items = UserItems();
-        const int row = TeListBox2->currentRow();
-        if (DeleteItemAt(items, row)) delete TeListBox2->takeItem(row);
-    });
+    Guarded(this, [&] { DeleteSelectedItem(Security.TeListBox2); });
 }
 
 void TBuilderForm::TeButton21Click() {
-    Guarded(this, [&] { TeLabeledEdit2->setText(FromAnsi(NewUniqueNumber())); });
+    Guarded(this, [&] { Security.TeLabeledEdit2->setText(FromAnsi(NewUniqueNumber())); });
 }
 
 }  // namespace quill

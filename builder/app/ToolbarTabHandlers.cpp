@@ -1,9 +1,7 @@
 #include "builder/app/BuilderForm.h"
 
-#include "package/Streams.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorGuard.h"
-#include "platform/FileDialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,11 +13,6 @@
 namespace quill {
 
 namespace {
-
-std::size_t SlotIndex(int slot) {
-    if (slot < 0 || slot >= ToolSlots) throw std::out_of_range("No toolbar slot " + std::to_string(slot));
-    return static_cast<std::size_t>(slot);
-}
 
 // A row's preview button is enabled exactly when its check box is ticked; caption and glyph stay.
 void FollowCheck(QWidget* form, const QCheckBox* check, TGlyphButton* button) {
@@ -33,32 +26,45 @@ void FollowEdit(QWidget* form, const QLineEdit* edit, TGlyphButton* button) {
 
 }  // namespace
 
-QLineEdit* TBuilderForm::ToolCaptionEdit(int slot) const {
-    const std::array<QLineEdit*, ToolSlots> edits = {ebBack, ebForward, ebRefresh, ebStop,
-                                                     ebPrint, ebSearch, ebAbout, ebRegister};
-    return edits[SlotIndex(slot)];
+const TToolRow& TBuilderForm::ToolRow(int slot) const {
+    for (const TToolRow& row : Toolbar.Rows)
+        if (row.Slot == slot && row.Button != nullptr) return row;
+    throw std::out_of_range("No toolbar slot " + std::to_string(slot));
 }
 
-bool TBuilderForm::ToolShown(int slot) const { return ToolButtons[SlotIndex(slot)]->isEnabled(); }
+std::array<TGlyphButton*, ToolSlots> TBuilderForm::ToolButtons() const {
+    std::array<TGlyphButton*, ToolSlots> buttons{};
+    for (const TToolRow& row : Toolbar.Rows) buttons[static_cast<std::size_t>(row.Slot)] = row.Button;
+    return buttons;
+}
+
+std::array<QCheckBox*, ToolSlots> TBuilderForm::ToolChecks() const {
+    std::array<QCheckBox*, ToolSlots> checks{};
+    for (const TToolRow& row : Toolbar.Rows) checks[static_cast<std::size_t>(row.Slot)] = row.Check;
+    return checks;
+}
+
+bool TBuilderForm::ToolShown(int slot) const { return ToolRow(slot).Button->isEnabled(); }
 
 void TBuilderForm::SetToolShown(int slot, bool shown) {
-    ToolButtons[SlotIndex(slot)]->setEnabled(shown);
-    ToolChecks[SlotIndex(slot)]->setChecked(shown);
+    const TToolRow& row = ToolRow(slot);
+    row.Button->setEnabled(shown);
+    row.Check->setChecked(shown);
 }
 
-std::string TBuilderForm::ToolCaption(int slot) const { return ToAnsi(ToolCaptionEdit(slot)->text()); }
+std::string TBuilderForm::ToolCaption(int slot) const { return ToAnsi(ToolRow(slot).Edit->text()); }
 
 void TBuilderForm::SetToolCaption(int slot, std::string_view caption) {
-    ToolCaptionEdit(slot)->setText(FromAnsi(caption));  // the edit's change handler sets the button's caption
+    ToolRow(slot).Edit->setText(FromAnsi(caption));  // the edit's change handler sets the button's caption
 }
 
 std::string TBuilderForm::ToolGlyph(int slot) const {
-    const QByteArray& bytes = ToolButtons[SlotIndex(slot)]->Glyph();
+    const QByteArray& bytes = ToolRow(slot).Button->Glyph();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void TBuilderForm::SetToolGlyph(int slot, std::string_view bmpBytes) {
-    TGlyphButton* button = ToolButtons[SlotIndex(slot)];
+    TGlyphButton* button = ToolRow(slot).Button;
     if (bmpBytes.empty())
         button->ClearGlyph();
     else
@@ -67,37 +73,32 @@ void TBuilderForm::SetToolGlyph(int slot, std::string_view bmpBytes) {
 
 void TBuilderForm::LoadToolGlyph(TGlyphButton* button) {
     if (button == nullptr || !button->isEnabled()) return;
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Open;
-    request.title = QStringLiteral("Open tool button");
-    request.filter = QStringLiteral("Bitmap Glyph|*.bmp");
-    const std::optional<QString> path = FileDialogs().Run(this, request);
-    if (!path) return;
-    const std::string bytes = ReadWholeFile(ToAnsi(*path));
-    if (bytes.empty()) throw std::runtime_error("Bitmap image is not valid");
-    button->SetGlyph(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const auto bytes = ReadChosenFile(QStringLiteral("Open tool button"), QStringLiteral("Bitmap Glyph|*.bmp"));
+    if (!bytes) return;
+    if (bytes->empty()) throw std::runtime_error("Bitmap image is not valid");
+    button->SetGlyph(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
 }
 
 void TBuilderForm::TbBackClick() {
     Guarded(this, [&] { LoadToolGlyph(qobject_cast<TGlyphButton*>(sender())); });
 }
 
-void TBuilderForm::cbRegisterClick() { FollowCheck(this, TeCheckBox4, tbRegister); }
-void TBuilderForm::cbBackClick() { FollowCheck(this, TeCheckBox5, tbBack); }
-void TBuilderForm::cbForwardClick() { FollowCheck(this, TeCheckBox6, tbForward); }
-void TBuilderForm::cbRefreshClick() { FollowCheck(this, TeCheckBox7, tbRefresh); }
-void TBuilderForm::cbStopClick() { FollowCheck(this, TeCheckBox8, tbStop); }
-void TBuilderForm::cbPrintClick() { FollowCheck(this, TeCheckBox9, tbPrint); }
-void TBuilderForm::cbSearchClick() { FollowCheck(this, TeCheckBox10, tbSearch); }
-void TBuilderForm::cbAboutClick() { FollowCheck(this, TeCheckBox11, tbAbout); }
+void TBuilderForm::cbRegisterClick() { FollowCheck(this, Toolbar.TeCheckBox4, Toolbar.tbRegister); }
+void TBuilderForm::cbBackClick() { FollowCheck(this, Toolbar.TeCheckBox5, Toolbar.tbBack); }
+void TBuilderForm::cbForwardClick() { FollowCheck(this, Toolbar.TeCheckBox6, Toolbar.tbForward); }
+void TBuilderForm::cbRefreshClick() { FollowCheck(this, Toolbar.TeCheckBox7, Toolbar.tbRefresh); }
+void TBuilderForm::cbStopClick() { FollowCheck(this, Toolbar.TeCheckBox8, Toolbar.tbStop); }
+void TBuilderForm::cbPrintClick() { FollowCheck(this, Toolbar.TeCheckBox9, Toolbar.tbPrint); }
+void TBuilderForm::cbSearchClick() { FollowCheck(this, Toolbar.TeCheckBox10, Toolbar.tbSearch); }
+void TBuilderForm::cbAboutClick() { FollowCheck(this, Toolbar.TeCheckBox11, Toolbar.tbAbout); }
 
-void TBuilderForm::ebRegisterChange() { FollowEdit(this, ebRegister, tbRegister); }
-void TBuilderForm::ebBackChange() { FollowEdit(this, ebBack, tbBack); }
-void TBuilderForm::ebForwardChange() { FollowEdit(this, ebForward, tbForward); }
-void TBuilderForm::ebRefreshChange() { FollowEdit(this, ebRefresh, tbRefresh); }
-void TBuilderForm::ebStopChange() { FollowEdit(this, ebStop, tbStop); }
-void TBuilderForm::ebPrintChange() { FollowEdit(this, ebPrint, tbPrint); }
-void TBuilderForm::ebSearchChange() { FollowEdit(this, ebSearch, tbSearch); }
-void TBuilderForm::ebAboutChange() { FollowEdit(this, ebAbout, tbAbout); }
+void TBuilderForm::ebRegisterChange() { FollowEdit(this, Toolbar.ebRegister, Toolbar.tbRegister); }
+void TBuilderForm::ebBackChange() { FollowEdit(this, Toolbar.ebBack, Toolbar.tbBack); }
+void TBuilderForm::ebForwardChange() { FollowEdit(this, Toolbar.ebForward, Toolbar.tbForward); }
+void TBuilderForm::ebRefreshChange() { FollowEdit(this, Toolbar.ebRefresh, Toolbar.tbRefresh); }
+void TBuilderForm::ebStopChange() { FollowEdit(this, Toolbar.ebStop, Toolbar.tbStop); }
+void TBuilderForm::ebPrintChange() { FollowEdit(this, Toolbar.ebPrint, Toolbar.tbPrint); }
+void TBuilderForm::ebSearchChange() { FollowEdit(this, Toolbar.ebSearch, Toolbar.tbSearch); }
+void TBuilderForm::ebAboutChange() { FollowEdit(this, Toolbar.ebAbout, Toolbar.tbAbout); }
 
 }  // namespace quill

@@ -36,28 +36,28 @@ TPictureChecks WindowPictureChecks() {
 
 TBuilderState TBuilderForm::ReadWindowState() const {
     TBuilderState state;
-    state.StartPage = ToAnsi(TeLabel1->text());
-    state.Pages = ItemsOf(TeListBox1);
-    state.Root = ToAnsi(Label2->text());
+    state.StartPage = ToAnsi(Files.TeLabel1->text());
+    state.Pages = ItemsOf(Files.TeListBox1);
+    state.Root = ToAnsi(Files.Label2->text());
     state.ListedSize = ListedSize;
     state.Users = UserItems();
     state.Bookmarks = BookmarkItems();
     state.About = AboutText();
-    state.Title = ToAnsi(eBookTitle->text());
-    state.BrandID = ToAnsi(TeLabeledEdit4->text());
-    state.Maximized = TeCheckBox1->isChecked();
-    state.Width = ToAnsi(xwsize->text());
-    state.Height = ToAnsi(ywsize->text());
-    state.Context = TeCheckBox3->isChecked();
-    state.Resizable = TeCheckBox2->isChecked();
+    state.Title = ToAnsi(Options.eBookTitle->text());
+    state.BrandID = ToAnsi(Branding.TeLabeledEdit4->text());
+    state.Maximized = Options.TeCheckBox1->isChecked();
+    state.Width = ToAnsi(Options.xwsize->text());
+    state.Height = ToAnsi(Options.ywsize->text());
+    state.Context = Options.TeCheckBox3->isChecked();
+    state.Resizable = Options.TeCheckBox2->isChecked();
     for (int slot = 0; slot < ToolSlots; ++slot)
         state.Toolbar[Slot(slot)] = {ToolCaption(slot), ToolShown(slot), ToolGlyph(slot)};
     state.Icon = EbookIcon();
-    state.Light = TeCheckBox12->isChecked();
+    state.Light = Branding.TeCheckBox12->isChecked();
     state.Numbers = NumberItems();
     state.Tags = TagItems();
-    state.ToolPassword = ToAnsi(TeLabeledEdit6->text());
-    state.LevelCaption = ToAnsi(tefxButton16->text());
+    state.ToolPassword = ToAnsi(Branding.TeLabeledEdit6->text());
+    state.LevelCaption = ToAnsi(Compilation.tefxButton16->text());
     return state;
 }
 
@@ -76,39 +76,39 @@ void TBuilderForm::ApplyWindowState(const TBuilderState& state) {
 // In the order a project is loaded: start, files, total, root, lists, options, toolbar, icon,
 // branding, level.
 void TBuilderForm::ShowWindowState(const TBuilderState& state) {
-    TeLabel1->setText(FromAnsi(state.StartPage));
-    TeListBox1->clear();
-    TeComboBox1->clear();  // the typed text stays
+    Files.TeLabel1->setText(FromAnsi(state.StartPage));
+    Files.TeListBox1->clear();
+    Bookmarks.TeComboBox1->clear();  // the typed text stays
     for (const std::string& page : state.Pages) {
-        TeListBox1->addItem(FromAnsi(page));
-        TeComboBox1->addItem(FromAnsi(page));
+        Files.TeListBox1->addItem(FromAnsi(page));
+        Bookmarks.TeComboBox1->addItem(FromAnsi(page));
     }
     FilePaths = FullPagePaths(state);
     ListedSize = state.ListedSize;
-    Label7->setText(FromAnsi(TotalSizeText(ListedSize)));
-    Label2->setText(FromAnsi(state.Root));
+    Files.Label7->setText(FromAnsi(TotalSizeText(ListedSize)));
+    Files.Label2->setText(FromAnsi(state.Root));
     SetUserItems(state.Users);
     SetBookmarkItems(state.Bookmarks);
     SetAboutText(state.About);
-    eBookTitle->setText(FromAnsi(state.Title));
-    TeLabeledEdit4->setText(FromAnsi(state.BrandID));
-    TeCheckBox1->setChecked(state.Maximized);
+    Options.eBookTitle->setText(FromAnsi(state.Title));
+    Branding.TeLabeledEdit4->setText(FromAnsi(state.BrandID));
+    Options.TeCheckBox1->setChecked(state.Maximized);
     TeCheckBox1Click();
-    xwsize->setText(FromAnsi(state.Width));
-    ywsize->setText(FromAnsi(state.Height));
-    TeCheckBox3->setChecked(state.Context);
-    TeCheckBox2->setChecked(state.Resizable);
+    Options.xwsize->setText(FromAnsi(state.Width));
+    Options.ywsize->setText(FromAnsi(state.Height));
+    Options.TeCheckBox3->setChecked(state.Context);
+    Options.TeCheckBox2->setChecked(state.Resizable);
     for (int slot = 0; slot < ToolSlots; ++slot) SetToolCaption(slot, state.Toolbar[Slot(slot)].Caption);
     for (int slot = 0; slot < ToolSlots; ++slot) {
         SetToolShown(slot, state.Toolbar[Slot(slot)].Enabled);
         SetToolGlyph(slot, state.Toolbar[Slot(slot)].Glyph);
     }
     SetEbookIcon(state.Icon);
-    TeCheckBox12->setChecked(state.Light);
+    Branding.TeCheckBox12->setChecked(state.Light);
     SetNumberItems(state.Numbers);
     SetTagItems(state.Tags);
-    TeLabeledEdit6->setText(FromAnsi(state.ToolPassword));
-    tefxButton16->setText(FromAnsi(state.LevelCaption));
+    Branding.TeLabeledEdit6->setText(FromAnsi(state.ToolPassword));
+    Compilation.tefxButton16->setText(FromAnsi(state.LevelCaption));
 }
 
 }  // namespace quill

@@ -68,12 +68,6 @@ bool AddOrUpdateBookmark(ListItems& items, std::string_view name, std::string_vi
     return AddOrUpdate(items, name, target);
 }
 
-bool DeleteItemAt(ListItems& items, int index) {
-    if (!ValidIndex(items, index)) return false;
-    items.erase(items.begin() + index);
-    return true;
-}
-
 bool AddNumber(ListItems& items, std::string_view number, const TextEquals& same) {
     return AppendUnlessListed(items, number, same);
 }

@@ -32,9 +32,6 @@ bool AddOrUpdateUser(ListItems& items, std::string_view name, std::string_view p
 // As for users, but an empty target does nothing.
 bool AddOrUpdateBookmark(ListItems& items, std::string_view name, std::string_view target);
 
-// Deletes item index when 0 <= index < count.
-bool DeleteItemAt(ListItems& items, int index);
-
 // Appends text unless an item equal to it is listed. Numbers: an empty text is appended once.
 bool AddNumber(ListItems& items, std::string_view number, const TextEquals& same);
 // Tags: as numbers, but an empty text is never appended.

@@ -3,14 +3,11 @@
 // from the programs in the output folder; the ebook then runs as its own program on the X
 // display, and the tool brands it through its own window.
 
+#include "BuilderWindowTest.h"
 #include "E2eSupport.h"
 
-#include "builder/app/BuilderForm.h"
 #include "package/IniText.h"
-#include "platform/AnsiCodec.h"
 #include "support/ProcessRunner.h"
-#include "support/ScriptedSeams.h"
-#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
-const std::string BinDir = QUILL_BIN_DIR;
 const std::string SiteDir = std::string(QUILL_FIXTURES_DIR) + "/e2e/site";
 const std::string ToolPassword = "reseller's secret";
 const QRgb PageColour = qRgb(0x12, 0xa0, 0x61);  // the start page's background (style.css)
@@ -44,61 +40,42 @@ constexpr int StartWaitMs = 90000;
 
 std::string ReadAll(const std::string& path) { return test::ReadFile(path); }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public BuilderWindowTest {
 protected:
     void SetUp() override {
-        for (const char* file : {"foliostub.exe", "folioview.dll", "orvane.exe"})
-            ASSERT_TRUE(fs::exists(BinDir + "/" + file)) << file << " is not built";
-        form = std::make_unique<TBuilderForm>();
-        form->BuilderFolder = BinDir;
-        form->show();
-        BuildBoth();
-    }
-    void TearDown() override {
-        form.reset();  // ends an ebook still running
+        BuilderWindowTest::SetUp();
+        if (!HasFatalFailure()) BuildBoth();
     }
 
     // Everything an author does, through the window's controls.
     void BuildBoth() {
-        form->ShowTab(1);
-        form->TeShellTreeView1->setCurrentIndex(form->FolderModel->index(QString::fromStdString(SiteDir)));
-        form->teButton5->click();  // "Create list"
-        const QList<QListWidgetItem*> start = form->TeListBox1->findItems(QStringLiteral("index.htm"), Qt::MatchExactly);
+        ListFolder(SiteDir);
+        const QList<QListWidgetItem*> start =
+            form->Files.TeListBox1->findItems(QStringLiteral("index.htm"), Qt::MatchExactly);
         ASSERT_EQ(start.size(), 1);
-        form->TeListBox1->setCurrentItem(start[0]);
-        form->tefxButton2->click();  // "Assign start page"
+        form->Files.TeListBox1->setCurrentItem(start[0]);
+        form->Files.tefxButton2->click();  // "Assign start page"
 
-        form->eBookTitle->setText(QStringLiteral("ACME Handbook"));
-        form->xwsize->setText(QStringLiteral("800"));
-        form->ywsize->setText(QStringLiteral("600"));
-        form->TeCheckBox2->click();  // resizable
-        form->ebSearch->setText(QStringLiteral("Find"));
-        form->TeCheckBox8->click();  // no Stop button
-        form->TeLabeledEdit3->setText(QStringLiteral("First chapter"));
-        form->TeComboBox1->setEditText(QStringLiteral("chapters\\one.htm"));
-        form->tefxButton6->click();  // "Add Bookmark"
-        form->TeLabeledEdit4->setText(QStringLiteral("00E2E00E2E00E2E0"));
-        form->tefxButton10->click();  // the number joins the tool's list
-        form->TeLabeledEdit5->setText(QStringLiteral("ACME"));
-        form->tefxButton13->click();  // "Add tag"
-        form->TeLabeledEdit6->setText(QString::fromStdString(ToolPassword));
+        form->Options.eBookTitle->setText(QStringLiteral("ACME Handbook"));
+        form->Options.xwsize->setText(QStringLiteral("800"));
+        form->Options.ywsize->setText(QStringLiteral("600"));
+        form->Options.TeCheckBox2->click();  // resizable
+        form->Toolbar.ebSearch->setText(QStringLiteral("Find"));
+        form->Toolbar.TeCheckBox8->click();  // no Stop button
+        form->Bookmarks.TeLabeledEdit3->setText(QStringLiteral("First chapter"));
+        form->Bookmarks.TeComboBox1->setEditText(QStringLiteral("chapters\\one.htm"));
+        form->Bookmarks.tefxButton6->click();  // "Add Bookmark"
+        form->Branding.TeLabeledEdit4->setText(QStringLiteral("00E2E00E2E00E2E0"));
+        form->Branding.tefxButton10->click();  // the number joins the tool's list
+        form->Branding.TeLabeledEdit5->setText(QStringLiteral("ACME"));
+        form->Branding.tefxButton13->click();  // "Add tag"
+        form->Branding.TeLabeledEdit6->setText(QString::fromStdString(ToolPassword));
         form->Default1Click();
-
-        dialogs.answers = {FromAnsi(Ebook()), FromAnsi(Tool())};
-        form->tefxButton17->click();  // "Create eBook"
-        form->tefxButton12->click();  // "Create Brander"
-        ASSERT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QStringLiteral("\n")).toStdString();
-        ASSERT_TRUE(fs::exists(Ebook()));
-        ASSERT_TRUE(fs::exists(Tool()));
+        BuildEbookAndTool(Ebook(), Tool());
     }
 
     std::string Ebook() const { return dir / "ACME Handbook.exe"; }
     std::string Tool() const { return dir / "acme-orvane.exe"; }
-
-    test::TempDir dir;
-    test::ScriptedMessageBoxes messages;
-    test::ScriptedFileDialogs dialogs;
-    std::unique_ptr<TBuilderForm> form;
 };
 
 TEST_F(EndToEnd, TheBuiltFilesAreTheHeadsFollowedByTheirArchives) {
@@ -135,9 +112,9 @@ TEST_F(EndToEnd, TheEbookRunsAsItsOwnProgramAndShowsItsStartPage) {
     const std::string shot = dir / "screen.png";
     ASSERT_LT(PixelsOnScreen(PageColour, shot), 1000) << "the display shows the page before the ebook runs";
 
-    form->TeSpeedButton1->click();  // "Launch created eBook"
-    EXPECT_FALSE(form->TePageControl1->isEnabled());
-    EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Quillbind is being blocked while eBook is running"));
+    form->Frame.TeSpeedButton1->click();  // "Launch created eBook"
+    EXPECT_FALSE(form->Frame.TePageControl1->isEnabled());
+    EXPECT_EQ(form->Frame.TeLabel2->text(), QStringLiteral("Quillbind is being blocked while eBook is running"));
     pid_t ebook = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (ebook = ChildRunning(Ebook())) != 0; }, StartWaitMs))
         << "the ebook is not a program the builder started";
@@ -165,9 +142,9 @@ TEST_F(EndToEnd, TheEbookRunsAsItsOwnProgramAndShowsItsStartPage) {
     // The reader closes the ebook; the builder's tabs come back.
     ASSERT_EQ(::kill(ebook, SIGTERM), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->EbookRunning(); }, StartWaitMs));
-    EXPECT_TRUE(form->TePageControl1->isEnabled());
-    EXPECT_TRUE(form->TeSpeedButton1->isEnabled());
-    EXPECT_TRUE(form->TeLabel2->text().isEmpty());
+    EXPECT_TRUE(form->Frame.TePageControl1->isEnabled());
+    EXPECT_TRUE(form->Frame.TeSpeedButton1->isEnabled());
+    EXPECT_TRUE(form->Frame.TeLabel2->text().isEmpty());
 }
 
 TEST_F(EndToEnd, TheToolBrandsTheEbookThroughItsWindow) {

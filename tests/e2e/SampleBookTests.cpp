@@ -4,16 +4,13 @@
 // shows its start page; the tool brands the book through its window, and the branded copy
 // runs too. The programs run on an X display of the test's own, where the login is typed.
 
+#include "BuilderWindowTest.h"
 #include "E2eSupport.h"
 
-#include "builder/app/BuilderForm.h"
 #include "builder/core/Process.h"
 #include "package/IniText.h"
 #include "package/PageText.h"
-#include "platform/AnsiCodec.h"
 #include "support/ProcessRunner.h"
-#include "support/ScriptedSeams.h"
-#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QFileSystemModel>
@@ -39,7 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
-const std::string BinDir = QUILL_BIN_DIR;
 const fs::path SourceDir = fs::path(QUILL_FIXTURES_DIR).parent_path().parent_path();
 const std::string SampleDir = (SourceDir / "examples/sample-book").string();
 const std::string SampleProject = (SourceDir / "examples/sample-book.qbp").string();
@@ -59,47 +55,35 @@ std::vector<std::string> ListItems(const QListWidget& list) {
 
 bool IsPage(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".htm") == 0; }
 
-class SampleBook : public ::testing::Test {
+class SampleBook : public BuilderWindowTest {
 protected:
     void SetUp() override {
-        for (const char* file : {"foliostub.exe", "folioview.dll", "orvane.exe"})
-            ASSERT_TRUE(fs::exists(BinDir + "/" + file)) << file << " is not built";
-        form = std::make_unique<TBuilderForm>();
-        form->BuilderFolder = BinDir;
-        form->show();
-        BuildFromSample();
+        BuilderWindowTest::SetUp();
+        if (!HasFatalFailure()) BuildFromSample();
     }
     void TearDown() override {
-        form.reset();  // ends a book still running, before its display goes
+        BuilderWindowTest::TearDown();  // ends a book still running, before its display goes
         display.reset();
     }
 
     // The README's walkthrough: list the folder, open the project, build book and tool.
     void BuildFromSample() {
-        form->ShowTab(1);
-        form->TeShellTreeView1->setCurrentIndex(form->FolderModel->index(QString::fromStdString(SampleDir)));
-        form->teButton5->click();  // "Create list"
-        const std::vector<std::string> scanned = ListItems(*form->TeListBox1);
+        ListFolder(SampleDir);
+        const std::vector<std::string> scanned = ListItems(*form->Files.TeListBox1);
         const std::uint32_t scannedSize = form->ListedSize;
         ASSERT_FALSE(scanned.empty());
 
         dialogs.answers = {FromAnsi(SampleProject)};
-        form->Openconfiguration1->trigger();  // File/"Open"
+        form->Menus.Openconfiguration1->trigger();  // File/"Open"
         ASSERT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QStringLiteral("\n")).toStdString();
         // The project lies beside its folder and names it relative to itself; it lists every
         // file of the folder, and its total is the folder's.
-        EXPECT_EQ(ToAnsi(form->Label2->text()), SampleDir);
-        pages = ListItems(*form->TeListBox1);
+        EXPECT_EQ(ToAnsi(form->Files.Label2->text()), SampleDir);
+        pages = ListItems(*form->Files.TeListBox1);
         EXPECT_EQ(std::set<std::string>(pages.begin(), pages.end()), std::set<std::string>(scanned.begin(), scanned.end()));
         EXPECT_EQ(form->ListedSize, scannedSize) << "the project's total size is out of step with the folder";
         for (const std::string& path : form->FilePaths) EXPECT_TRUE(fs::exists(path)) << path;
-
-        dialogs.answers = {FromAnsi(Ebook()), FromAnsi(Tool())};
-        form->tefxButton17->click();  // "Create eBook"
-        form->tefxButton12->click();  // "Create Brander"
-        ASSERT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QStringLiteral("\n")).toStdString();
-        ASSERT_TRUE(fs::exists(Ebook()));
-        ASSERT_TRUE(fs::exists(Tool()));
+        BuildEbookAndTool(Ebook(), Tool());
     }
 
     std::string Ebook() const { return dir / "tour.exe"; }
@@ -125,10 +109,6 @@ protected:
             << "pixels of the start page on the display: " << shown;
     }
 
-    test::TempDir dir;
-    test::ScriptedMessageBoxes messages;
-    test::ScriptedFileDialogs dialogs;
-    std::unique_ptr<TBuilderForm> form;
     std::vector<std::string> pages;  // the project's page list
     std::optional<PrivateDisplay> display;
 };
@@ -167,14 +147,14 @@ TEST_F(SampleBook, TheProjectBuildsTheBookAndToolFromTheSampleFolder) {
 
 TEST_F(SampleBook, TheBookRunsAndShowsItsStartPageToTheReader) {
     display.emplace();
-    form->TeSpeedButton1->click();  // "Launch created eBook"
+    form->Frame.TeSpeedButton1->click();  // "Launch created eBook"
     ExpectStartPageAfterLogin(Ebook());
 
     const pid_t book = ChildRunning(Ebook());
     ASSERT_NE(book, 0);
     ASSERT_EQ(::kill(book, SIGTERM), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->EbookRunning(); }, StartWaitMs));
-    EXPECT_TRUE(form->TePageControl1->isEnabled());
+    EXPECT_TRUE(form->Frame.TePageControl1->isEnabled());
 }
 
 TEST_F(SampleBook, TheToolBrandsTheBookAndTheBrandedCopyRuns) {

@@ -21,7 +21,6 @@ TEST(AnsiText, StrToInt) {
         {"12 ", std::nullopt}, {"$", std::nullopt}, {"-", std::nullopt}, {"1.5", std::nullopt},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(TryStrToInt(text), value) << '"' << text << '"';
-    EXPECT_EQ(StrToIntDef("x", 42), 42);
 }
 
 TEST(AnsiText, SplitLines) {

@@ -4,12 +4,6 @@
 
 namespace quill {
 
-bool TPageResponse::HasHeader(std::string_view name) const {
-    for (const auto& [key, value] : Headers)
-        if (SameTextAscii(key, name)) return true;
-    return false;
-}
-
 std::string TPageResponse::Header(std::string_view name) const {
     for (const auto& [key, value] : Headers)
         if (SameTextAscii(key, name)) return value;

@@ -20,7 +20,6 @@ struct TPageResponse {
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string Body;
 
-    bool HasHeader(std::string_view name) const;
     // The first header of that name (letter case ignored); empty when there is none.
     std::string Header(std::string_view name) const;
     void SetHeader(std::string name, std::string value);

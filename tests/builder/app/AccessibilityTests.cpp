@@ -38,31 +38,31 @@ TEST_F(BuilderFixture, EveryControlHasANameOfItsOwn) {
                                 "ComboBox:Page name", "Button:Create Brander", "PageTab:Compilation"})
         EXPECT_TRUE(found.contains(QLatin1String(control))) << control;
     // Named after the picture it holds, not after its caption "Next".
-    EXPECT_EQ(form->tbForward->accessibleName(), QStringLiteral("Forward button picture"));
-    EXPECT_EQ(form->tbForward->text(), QStringLiteral("Next"));
+    EXPECT_EQ(form->Toolbar.tbForward->accessibleName(), QStringLiteral("Forward button picture"));
+    EXPECT_EQ(form->Toolbar.tbForward->text(), QStringLiteral("Next"));
 }
 
 TEST_F(BuilderFixture, TheLevelMenuIsInTheWindowsTreeWhileItIsOpen) {
     form->show();
     form->ShowTab(6);
     EXPECT_EQ(LevelItems(form.get()), QStringList());
-    form->tefxButton16->click();
-    ASSERT_TRUE(form->TePopupMenu1->isVisible());
+    form->Compilation.tefxButton16->click();
+    ASSERT_TRUE(form->Compilation.TePopupMenu1->isVisible());
     EXPECT_EQ(LevelItems(form.get()), (QStringList{"None", "Fastest", "Default", "Best"}));
     EXPECT_EQ(test::NamingProblems(form.get()), "");
-    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->tefxButton16);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Compilation.tefxButton16);
     EXPECT_EQ(button->role(), QAccessible::ButtonMenu);
     EXPECT_TRUE(button->state().expanded);
     QAccessibleInterface* menu = button->child(button->childCount() - 1);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->object(), form->TePopupMenu1);
+    EXPECT_EQ(menu->object(), form->Compilation.TePopupMenu1);
 
     // A screen reader chooses an item through its action.
     QAccessibleInterface* fastest = menu->child(1);
     ASSERT_NE(fastest, nullptr);
     fastest->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(form->tefxButton16->text(), QStringLiteral("Fastest compression"));
-    form->TePopupMenu1->hide();
+    EXPECT_EQ(form->Compilation.tefxButton16->text(), QStringLiteral("Fastest compression"));
+    form->Compilation.TePopupMenu1->hide();
     EXPECT_EQ(LevelItems(form.get()), QStringList());
     EXPECT_FALSE(button->state().expanded);
 }
@@ -74,14 +74,14 @@ TEST_F(BuilderFixture, EveryTabIsVisibleAndClickableAtEverySize) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     const QSize opened = form->size();
-    const QSize design(625, 470 + form->TeMenuBar1->sizeHint().height());
-    QTabBar* tabs = form->TePageControl1->tabBar();
+    const QSize design(625, 470 + form->Menus.TeMenuBar1->sizeHint().height());
+    QTabBar* tabs = form->Frame.TePageControl1->tabBar();
     for (const QSize& size : {QSize(1, 1), design, opened}) {
         form->resize(size);  // no smaller than the window allows
         QApplication::processEvents();
         const QSize shown = form->size();
         EXPECT_EQ(shown.width(), std::max(size.width(), form->minimumWidth()));
-        const QRect logo(form->Image1->mapTo(form.get(), QPoint(0, 0)), form->Image1->size());
+        const QRect logo(form->Frame.Image1->mapTo(form.get(), QPoint(0, 0)), form->Frame.Image1->size());
         EXPECT_TRUE(form->rect().contains(logo)) << shown.width();
         for (int i = 0; i < tabs->count(); ++i) {
             const QRect tab = tabs->tabRect(i);
@@ -93,10 +93,10 @@ TEST_F(BuilderFixture, EveryTabIsVisibleAndClickableAtEverySize) {
             ASSERT_EQ(hit, tabs) << "tab " << i << " at width " << shown.width();
             form->ShowTab(i == 0 ? 1 : 0);
             QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(form.get(), centre));
-            EXPECT_EQ(form->TePageControl1->currentIndex(), i) << "width " << shown.width();
+            EXPECT_EQ(form->Frame.TePageControl1->currentIndex(), i) << "width " << shown.width();
         }
         EXPECT_TRUE(desktop.opened.empty()) << shown.width();
-        QTest::mouseClick(form->Image1, Qt::LeftButton, {}, form->Image1->rect().center());
+        QTest::mouseClick(form->Frame.Image1, Qt::LeftButton, {}, form->Frame.Image1->rect().center());
         ASSERT_EQ(desktop.opened.size(), 1u) << shown.width();
         desktop.opened.clear();
     }

@@ -25,18 +25,18 @@ struct BusyLook {
 
 class BuildHandlers : public BuildFixture {
 protected:
-    QString Status() const { return form->TeLabel2->text(); }
+    QString Status() const { return form->Frame.TeLabel2->text(); }
     // The window at rest: enabled, no clip, no gauge, the arrow.
     void ExpectAtRest() const {
         EXPECT_TRUE(form->isEnabled());
-        EXPECT_TRUE(form->Animate1->isHidden());
-        EXPECT_FALSE(form->Animate1->Active());
-        EXPECT_TRUE(form->Gauge1->isHidden());
+        EXPECT_TRUE(form->Compilation.Animate1->isHidden());
+        EXPECT_FALSE(form->Compilation.Animate1->Active());
+        EXPECT_TRUE(form->Compilation.Gauge1->isHidden());
         EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
     }
     void SetSize(const char* width, const char* height) {
-        form->xwsize->setText(QString::fromLatin1(width));
-        form->ywsize->setText(QString::fromLatin1(height));
+        form->Options.xwsize->setText(QString::fromLatin1(width));
+        form->Options.ywsize->setText(QString::fromLatin1(height));
     }
 };
 
@@ -72,7 +72,7 @@ TEST_F(BuildHandlers, EbookChecksStopBeforeTheDialog) {
         if (!c.pages) state.Pages.clear();
         form->ApplyWindowState(state);
         SetSize(c.width, c.height);
-        form->TeLabel2->setText(before);
+        form->Frame.TeLabel2->setText(before);
         dialogs.requests.clear();
 
         CreateEbook({});  // a dialog shown is cancelled
@@ -87,12 +87,13 @@ TEST_F(BuildHandlers, EbookChecksStopBeforeTheDialog) {
 
 TEST_F(BuildHandlers, EbookIsBuiltWithTheWindowBusyMeanwhile) {
     std::vector<BusyLook> looks;
-    QObject::connect(form->Gauge1, &QProgressBar::valueChanged, form.get(), [&](int percent) {
-        looks.push_back({form->isEnabled(), !form->Animate1->isHidden(), form->Animate1->Active(),
-                         !form->Gauge1->isHidden(), form->cursor().shape() == Qt::WaitCursor, percent});
+    QObject::connect(form->Compilation.Gauge1, &QProgressBar::valueChanged, form.get(), [&](int percent) {
+        looks.push_back({form->isEnabled(), !form->Compilation.Animate1->isHidden(),
+                         form->Compilation.Animate1->Active(), !form->Compilation.Gauge1->isHidden(),
+                         form->cursor().shape() == Qt::WaitCursor, percent});
     });
-    form->eBookTitle->setText(QStringLiteral("Window Title"));
-    EXPECT_FALSE(form->TeSpeedButton1->isEnabled());
+    form->Options.eBookTitle->setText(QStringLiteral("Window Title"));
+    EXPECT_FALSE(form->Frame.TeSpeedButton1->isEnabled());
 
     CreateEbook(Out());
 
@@ -113,7 +114,7 @@ TEST_F(BuildHandlers, EbookIsBuiltWithTheWindowBusyMeanwhile) {
     EXPECT_EQ(looks, (std::vector<BusyLook>{at(50), at(100)}));
     ExpectAtRest();
     EXPECT_EQ(Status(), QStringLiteral("Ready."));
-    EXPECT_TRUE(form->TeSpeedButton1->isEnabled());
+    EXPECT_TRUE(form->Frame.TeSpeedButton1->isEnabled());
     EXPECT_EQ(form->SaveEbookFileName(), FromAnsi(Out()));
 
     const std::string file = test::ReadFile(Out());
@@ -138,7 +139,7 @@ TEST_F(BuildHandlers, EbookIsBuiltWithTheWindowBusyMeanwhile) {
 
 TEST_F(BuildHandlers, NoToTheOverwriteQuestionLeavesTheFile) {
     test::WriteFile(Out(), "the previous ebook");
-    form->TeLabel2->setText(QStringLiteral("before"));
+    form->Frame.TeLabel2->setText(QStringLiteral("before"));
     messages.answers = {MessageAnswer::No};
 
     CreateEbook(Out());
@@ -146,13 +147,13 @@ TEST_F(BuildHandlers, NoToTheOverwriteQuestionLeavesTheFile) {
     EXPECT_EQ(TakeMessages(), QStringList{QString::fromLatin1(OverwriteText)});
     EXPECT_EQ(test::ReadFile(Out()), "the previous ebook");
     EXPECT_EQ(Status(), QStringLiteral("before"));
-    EXPECT_FALSE(form->TeSpeedButton1->isEnabled());
+    EXPECT_FALSE(form->Frame.TeSpeedButton1->isEnabled());
     EXPECT_EQ(form->SaveEbookFileName(), FromAnsi(Out())) << "the dialog keeps the name it confirmed";
 }
 
 TEST_F(BuildHandlers, FailedEbookBuildsRestoreTheWindowAndLeaveTheOutput) {
     CreateEbook(Out("first.exe"));  // the launch button is enabled from now on
-    ASSERT_TRUE(form->TeSpeedButton1->isEnabled());
+    ASSERT_TRUE(form->Frame.TeSpeedButton1->isEnabled());
     struct Case {
         const char* name;
         std::string moved;  // taken away for the build
@@ -187,7 +188,7 @@ TEST_F(BuildHandlers, FailedEbookBuildsRestoreTheWindowAndLeaveTheOutput) {
         TakeMessages();
         ExpectAtRest();
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(form->TeSpeedButton1->isEnabled()) << "keeps its state";
+        EXPECT_TRUE(form->Frame.TeSpeedButton1->isEnabled()) << "keeps its state";
         EXPECT_EQ(test::ReadFile(Bin() + "/foliostub.exe"), stub);
         if (c.output == Out()) {
             EXPECT_EQ(test::ReadFile(Out()), "the previous ebook");
@@ -199,7 +200,7 @@ TEST_F(BuildHandlers, FailedEbookBuildsRestoreTheWindowAndLeaveTheOutput) {
 TEST_F(BuildHandlers, APageOrTheOpenProjectIsRefusedAsOutput) {
     const std::string project = dir / "book.qbp";
     dialogs.answers.push_back(FromAnsi(project));
-    form->Saveconfiguration1->trigger();
+    form->Menus.Saveconfiguration1->trigger();
     ASSERT_EQ(form->ProjectFile(), project);
     const std::string savedProject = test::ReadFile(project);
     const std::string page = dir / "site/index.htm";
@@ -224,7 +225,7 @@ TEST_F(BuildHandlers, APageOrTheOpenProjectIsRefusedAsOutput) {
 TEST_F(BuildHandlers, APageLeadingOutOfTheRootIsNamedAndNothingIsWritten) {
     test::WriteFile(dir / "outside/secret.htm", "secret");
     fs::create_symlink("../outside/secret.htm", dir / "site/file-link.htm");
-    form->TeListBox1->addItem(QStringLiteral("file-link.htm"));
+    form->Files.TeListBox1->addItem(QStringLiteral("file-link.htm"));
 
     CreateEbook(Out());
     const QString text = QStringLiteral("The page \"file-link.htm\" leads outside the page folder \"") +
@@ -235,7 +236,7 @@ TEST_F(BuildHandlers, APageLeadingOutOfTheRootIsNamedAndNothingIsWritten) {
 }
 
 TEST_F(BuildHandlers, ToolChecksStopBeforeTheDialog) {
-    form->TeLabel2->setText(QStringLiteral("before"));
+    form->Frame.TeLabel2->setText(QStringLiteral("before"));
     fs::rename(Bin() + "/orvane.exe", Bin() + "/away.exe");
     CreateTool({});
     EXPECT_EQ(Status(), QStringLiteral("before"));
@@ -249,7 +250,7 @@ TEST_F(BuildHandlers, ToolChecksStopBeforeTheDialog) {
 }
 
 TEST_F(BuildHandlers, ToolHoldsOnlyItsSettingsAtBestCompression) {
-    form->tefxButton16->setText(QStringLiteral("No compression"));
+    form->Compilation.tefxButton16->setText(QStringLiteral("No compression"));
     form->SetNumberItems({"0123456789ABCDEF", "FEDCBA9876543210"});
     form->SetTagItems({"Acme"});
 
@@ -261,7 +262,7 @@ TEST_F(BuildHandlers, ToolHoldsOnlyItsSettingsAtBestCompression) {
     EXPECT_FALSE(dialogs.requests[0].confirmOverwrite);
     ExpectAtRest();
     EXPECT_EQ(Status(), QStringLiteral("Ready."));
-    EXPECT_FALSE(form->TeSpeedButton1->isEnabled()) << "only an ebook build enables the launch";
+    EXPECT_FALSE(form->Frame.TeSpeedButton1->isEnabled()) << "only an ebook build enables the launch";
 
     const std::string file = test::ReadFile(Out("tool.exe"));
     const TRes_invoker archive = test::ArchiveBehind(file, tool.size());

@@ -43,11 +43,11 @@ protected:
     // "Create eBook" / "Create Brander" with the save dialog answering path (empty: cancelled).
     void CreateEbook(const std::string& path) {
         if (!path.empty()) dialogs.answers.push_back(FromAnsi(path));
-        form->tefxButton17->click();
+        form->Compilation.tefxButton17->click();
     }
     void CreateTool(const std::string& path) {
         if (!path.empty()) dialogs.answers.push_back(FromAnsi(path));
-        form->tefxButton12->click();
+        form->Branding.tefxButton12->click();
     }
 
     std::string stub;

@@ -36,22 +36,23 @@ QString Help(int tab) { return QString::fromUtf8(TabHelpTexts[static_cast<std::s
 
 TEST_F(BuilderFixture, StartState) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillbind"));
-    EXPECT_EQ(form->TePageControl1->currentIndex(), 0);
-    EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Assign eBook title, content of about page and other options"));
-    EXPECT_EQ(form->tefxButton16->text(), QStringLiteral("Best compression"));
-    EXPECT_EQ(form->TeLabeledEdit4->text(), QStringLiteral("0000123400001234"));
-    EXPECT_FALSE(form->TeSpeedButton1->isEnabled());
-    EXPECT_TRUE(form->Gauge1->isHidden());
-    EXPECT_TRUE(form->Animate1->isHidden());
-    EXPECT_TRUE(form->TeMemo1->toPlainText().isEmpty());
+    EXPECT_EQ(form->Frame.TePageControl1->currentIndex(), 0);
+    EXPECT_EQ(form->Frame.TeLabel2->text(),
+              QStringLiteral("Assign eBook title, content of about page and other options"));
+    EXPECT_EQ(form->Compilation.tefxButton16->text(), QStringLiteral("Best compression"));
+    EXPECT_EQ(form->Branding.TeLabeledEdit4->text(), QStringLiteral("0000123400001234"));
+    EXPECT_FALSE(form->Frame.TeSpeedButton1->isEnabled());
+    EXPECT_TRUE(form->Compilation.Gauge1->isHidden());
+    EXPECT_TRUE(form->Compilation.Animate1->isHidden());
+    EXPECT_TRUE(form->Options.TeMemo1->toPlainText().isEmpty());
     EXPECT_TRUE(form->FilePaths.empty());
     EXPECT_EQ(form->ListedSize, 0u);
-    EXPECT_EQ(form->Label2->text(), QStringLiteral("Root:"));
-    EXPECT_EQ(form->Label7->text(), QStringLiteral("Total size:"));
-    EXPECT_EQ(form->TeLabel1->text(), QStringLiteral("index.htm"));
-    EXPECT_EQ(form->xwsize->text(), QStringLiteral("800"));
-    EXPECT_EQ(form->ywsize->text(), QStringLiteral("600"));
-    EXPECT_FALSE(form->Hints1->isChecked());
+    EXPECT_EQ(form->Files.Label2->text(), QStringLiteral("Root:"));
+    EXPECT_EQ(form->Files.Label7->text(), QStringLiteral("Total size:"));
+    EXPECT_EQ(form->Files.TeLabel1->text(), QStringLiteral("index.htm"));
+    EXPECT_EQ(form->Options.xwsize->text(), QStringLiteral("800"));
+    EXPECT_EQ(form->Options.ywsize->text(), QStringLiteral("600"));
+    EXPECT_FALSE(form->Menus.Hints1->isChecked());
     EXPECT_FALSE(TooltipsEnabled());
 
     // The eight slots in glyph-key order, each with its check box.
@@ -59,20 +60,20 @@ TEST_F(BuilderFixture, StartState) {
                             "TeCheckBox9", "TeCheckBox10", "TeCheckBox11", "TeCheckBox4"};
     const char* captions[] = {"Back", "Next", "Refresh", "Stop", "Print", "Search", "About", "Start"};
     for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot) {
-        ASSERT_NE(form->ToolButtons[slot], nullptr);
-        EXPECT_EQ(form->ToolButtons[slot]->objectName(), QString::fromLatin1(ToolbarGlyphKeys[slot]));
-        EXPECT_EQ(form->ToolChecks[slot]->objectName(), QString::fromLatin1(checks[slot]));
-        EXPECT_TRUE(form->ToolChecks[slot]->isChecked());
-        EXPECT_TRUE(form->ToolButtons[slot]->isEnabled());
-        EXPECT_EQ(form->ToolButtons[slot]->text(), QString::fromLatin1(captions[slot]));
-        EXPECT_FALSE(form->ToolButtons[slot]->Glyph().isEmpty());
+        ASSERT_NE(form->ToolButtons()[slot], nullptr);
+        EXPECT_EQ(form->ToolButtons()[slot]->objectName(), QString::fromLatin1(ToolbarGlyphKeys[slot]));
+        EXPECT_EQ(form->ToolChecks()[slot]->objectName(), QString::fromLatin1(checks[slot]));
+        EXPECT_TRUE(form->ToolChecks()[slot]->isChecked());
+        EXPECT_TRUE(form->ToolButtons()[slot]->isEnabled());
+        EXPECT_EQ(form->ToolButtons()[slot]->text(), QString::fromLatin1(captions[slot]));
+        EXPECT_FALSE(form->ToolButtons()[slot]->Glyph().isEmpty());
     }
 }
 
 TEST(BuilderStart, NoMachineIdentityLeavesTheNumberEmpty) {
     SetVolumeSerialSource([] { return std::optional<std::uint32_t>(); });
     TBuilderForm form;
-    EXPECT_TRUE(form.TeLabeledEdit4->text().isEmpty());
+    EXPECT_TRUE(form.Branding.TeLabeledEdit4->text().isEmpty());
     SetVolumeSerialSource(nullptr);
 }
 
@@ -82,10 +83,10 @@ TEST_F(BuilderFixture, EveryTabAndComponentIsThere) {
         {"TeTabSheet5", "Toolbar"},  {"TeTabSheet6", "Bookmarks"}, {"TeTabSheet7", "Branding"},
         {"TeTabSheet8", "Compilation"},
     };
-    ASSERT_EQ(form->TePageControl1->count(), 7);
+    ASSERT_EQ(form->Frame.TePageControl1->count(), 7);
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(form->TePageControl1->widget(i)->objectName(), QString::fromLatin1(sheets[i].first));
-        EXPECT_EQ(form->TePageControl1->tabText(i), QString::fromLatin1(sheets[i].second));
+        EXPECT_EQ(form->Frame.TePageControl1->widget(i)->objectName(), QString::fromLatin1(sheets[i].first));
+        EXPECT_EQ(form->Frame.TePageControl1->tabText(i), QString::fromLatin1(sheets[i].second));
     }
     // Other parts of the builder find these controls by name.
     const std::pair<const char*, const char*> captions[] = {
@@ -122,35 +123,35 @@ TEST_F(BuilderFixture, EveryTabAndComponentIsThere) {
 TEST_F(BuilderFixture, PreviousAndNextWrapAround) {
     for (int start = 0; start < 7; ++start) {
         form->ShowTab(start);
-        form->tefxButton19->click();
-        EXPECT_EQ(form->TePageControl1->currentIndex(), (start + 1) % 7) << "next from " << start;
-        EXPECT_EQ(form->TeLabel2->text(), Help((start + 1) % 7));
+        form->Frame.tefxButton19->click();
+        EXPECT_EQ(form->Frame.TePageControl1->currentIndex(), (start + 1) % 7) << "next from " << start;
+        EXPECT_EQ(form->Frame.TeLabel2->text(), Help((start + 1) % 7));
         form->ShowTab(start);
-        form->tefxButton18->click();
-        EXPECT_EQ(form->TePageControl1->currentIndex(), (start + 6) % 7) << "previous from " << start;
-        EXPECT_EQ(form->TeLabel2->text(), Help((start + 6) % 7));
+        form->Frame.tefxButton18->click();
+        EXPECT_EQ(form->Frame.TePageControl1->currentIndex(), (start + 6) % 7) << "previous from " << start;
+        EXPECT_EQ(form->Frame.TeLabel2->text(), Help((start + 6) % 7));
     }
     form->ShowTab(2);
     for (int i = 0; i < 7; ++i) form->TeButton2Click();
-    EXPECT_EQ(form->TePageControl1->currentIndex(), 2);
+    EXPECT_EQ(form->Frame.TePageControl1->currentIndex(), 2);
     form->ShowTab(7);
     form->ShowTab(-1);
-    EXPECT_EQ(form->TePageControl1->currentIndex(), 2);
+    EXPECT_EQ(form->Frame.TePageControl1->currentIndex(), 2);
 }
 
 TEST_F(BuilderFixture, StatusTextStaysUntilATabIsShown) {
     form->show();
-    form->TeLabel2->setText(QStringLiteral("Ready."));
+    form->Frame.TeLabel2->setText(QStringLiteral("Ready."));
     form->Best1Click();
-    EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Ready."));
-    QTabBar* tabs = form->TePageControl1->tabBar();
+    EXPECT_EQ(form->Frame.TeLabel2->text(), QStringLiteral("Ready."));
+    QTabBar* tabs = form->Frame.TePageControl1->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
-    EXPECT_EQ(form->TeLabel2->text(), QStringLiteral("Generate Orvane with selected parameters"));
+    EXPECT_EQ(form->Frame.TeLabel2->text(), QStringLiteral("Generate Orvane with selected parameters"));
 }
 
 TEST_F(BuilderFixture, EnableTooltipsSwitchesEveryTooltip) {
     form->show();
-    QWidget* title = form->eBookTitle;
+    QWidget* title = form->Options.eBookTitle;
     auto tooltipShown = [&] {
         QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), title->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(title, &event);
@@ -160,12 +161,12 @@ TEST_F(BuilderFixture, EnableTooltipsSwitchesEveryTooltip) {
         return visible;
     };
     EXPECT_FALSE(tooltipShown());
-    form->Hints1->trigger();
-    EXPECT_TRUE(form->Hints1->isChecked());
+    form->Menus.Hints1->trigger();
+    EXPECT_TRUE(form->Menus.Hints1->isChecked());
     EXPECT_TRUE(TooltipsEnabled());
     EXPECT_TRUE(tooltipShown());
-    form->Hints1->trigger();
-    EXPECT_FALSE(form->Hints1->isChecked());
+    form->Menus.Hints1->trigger();
+    EXPECT_FALSE(form->Menus.Hints1->isChecked());
     EXPECT_FALSE(TooltipsEnabled());
     EXPECT_FALSE(tooltipShown());
 }
@@ -183,41 +184,44 @@ TEST_F(BuilderFixture, TooltipTableMatchesTheControls) {
         EXPECT_FALSE(Qt::mightBeRichText(control->toolTip())) << entry.Control;  // "<Home>" shows as typed
         EXPECT_EQ(control->toolTipDuration(), 10000) << entry.Control;
     }
-    EXPECT_EQ(form->TeMemo1->toolTip(), QStringLiteral("About page may be HTML formatted and refer\neBook resources so:\n"
-                                                       "http://%1/any_image.gif")
-                                            .arg(QString::fromLatin1(AboutHostToken.data(), AboutHostToken.size())));
-    EXPECT_EQ(form->TeCheckBox12->toolTip(),
-              QStringLiteral("Light brander only allows branding of predefined sets of tags \nthat are predefined in Quillbind"));
+    EXPECT_EQ(form->Options.TeMemo1->toolTip(),
+              QStringLiteral("About page may be HTML formatted and refer\neBook resources so:\n"
+                             "http://%1/any_image.gif")
+                  .arg(QString::fromLatin1(AboutHostToken.data(), AboutHostToken.size())));
+    EXPECT_EQ(form->Branding.TeCheckBox12->toolTip(),
+              QStringLiteral(
+                  "Light brander only allows branding of predefined sets of tags \nthat are predefined in Quillbind"));
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0xCE, 0xD3, 0xE7));
 }
 
 TEST_F(BuilderFixture, LevelMenuSetsTheButtonCaption) {
     const std::pair<QAction*, const char*> table[] = {
-        {form->None2, "No compression"},
-        {form->Fastest2, "Fastest compression"},
-        {form->Default2, "Default compression"},
-        {form->Max1, "Best compression"},
+        {form->Compilation.None2, "No compression"},
+        {form->Compilation.Fastest2, "Fastest compression"},
+        {form->Compilation.Default2, "Default compression"},
+        {form->Compilation.Max1, "Best compression"},
     };
     for (const auto& [item, caption] : table) {
         item->trigger();
-        EXPECT_EQ(form->tefxButton16->text(), QString::fromLatin1(caption));
+        EXPECT_EQ(form->Compilation.tefxButton16->text(), QString::fromLatin1(caption));
     }
-    form->None2->trigger();
+    form->Compilation.None2->trigger();
     form->show();
-    form->tefxButton16->click();
-    EXPECT_TRUE(form->TePopupMenu1->isVisible());
-    form->TePopupMenu1->hide();  // dismissed without a choice
-    EXPECT_EQ(form->tefxButton16->text(), QStringLiteral("No compression"));
-    const QStringList items = {form->None2->text(), form->Fastest2->text(), form->Default2->text(), form->Max1->text()};
+    form->Compilation.tefxButton16->click();
+    EXPECT_TRUE(form->Compilation.TePopupMenu1->isVisible());
+    form->Compilation.TePopupMenu1->hide();  // dismissed without a choice
+    EXPECT_EQ(form->Compilation.tefxButton16->text(), QStringLiteral("No compression"));
+    const QStringList items = {form->Compilation.None2->text(), form->Compilation.Fastest2->text(),
+                               form->Compilation.Default2->text(), form->Compilation.Max1->text()};
     EXPECT_EQ(items, (QStringList{"None", "Fastest", "Default", "Best"}));
 }
 
 TEST_F(BuilderFixture, HelpAndMakerPagesOpenInTheDesktopViewer) {
-    form->CustomItem1->trigger();
-    form->CustomItem2->trigger();
-    form->CustomItem3->trigger();
+    form->Menus.CustomItem1->trigger();
+    form->Menus.CustomItem2->trigger();
+    form->Menus.CustomItem3->trigger();
     form->Image1Click();
-    form->Help1->trigger();
+    form->Menus.Help1->trigger();
     ASSERT_EQ(desktop.opened.size(), 5u);
     EXPECT_EQ(desktop.opened[0], QUrl(QString::fromLatin1(MakerHomePage)));
     EXPECT_EQ(desktop.opened[1], QUrl(QString::fromLatin1(MakerSupportPage)));
@@ -226,7 +230,7 @@ TEST_F(BuilderFixture, HelpAndMakerPagesOpenInTheDesktopViewer) {
     const QUrl help = desktop.opened[4];
     EXPECT_TRUE(help.isLocalFile());
     EXPECT_EQ(help.toLocalFile(), QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("Quillbind.html"));
-    EXPECT_EQ(form->Help1->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(form->Menus.Help1->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 TEST_F(BuilderFixture, AboutShowsWithoutCountdownEveryTime) {
@@ -239,7 +243,7 @@ TEST_F(BuilderFixture, AboutShowsWithoutCountdownEveryTime) {
             EXPECT_FALSE(about->Timer1->isActive());  // no countdown
             QTest::keyClick(about.get(), Qt::Key_Escape);
         });
-        form->About1->trigger();
+        form->Menus.About1->trigger();
         EXPECT_EQ(seen, QStringLiteral("Press ESC to close")) << round;
         EXPECT_TRUE(modal) << round;
         EXPECT_FALSE(about->Timer1->isActive());
@@ -250,17 +254,17 @@ TEST_F(BuilderFixture, AboutShowsWithoutCountdownEveryTime) {
 TEST_F(BuilderFixture, CloseEndsTheWindow) {
     form->show();
     ASSERT_TRUE(form->isVisible());
-    form->Close1->trigger();
+    form->Menus.Close1->trigger();
     EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(BuilderFixture, LabelledControlsCarryTheirLabelsName) {
     const std::pair<QWidget*, const char*> table[] = {
-        {form->eBookTitle, "eBook Title"},         {form->xwsize, "Size:"},
-        {form->TeLabeledEdit1, "User name/ID"},    {form->TeLabeledEdit2, "Password/serial"},
-        {form->TeLabeledEdit3, "Bookmark name"},   {form->TeComboBox1, "Page name"},
-        {form->TeLabeledEdit4, "eBook number"},    {form->TeListBox4, "eBook number list"},
-        {form->TeLabeledEdit5, "Customize tags"},  {form->TeLabeledEdit6, "Branding Password"},
+        {form->Options.eBookTitle, "eBook Title"},         {form->Options.xwsize, "Size:"},
+        {form->Security.TeLabeledEdit1, "User name/ID"},   {form->Security.TeLabeledEdit2, "Password/serial"},
+        {form->Bookmarks.TeLabeledEdit3, "Bookmark name"}, {form->Bookmarks.TeComboBox1, "Page name"},
+        {form->Branding.TeLabeledEdit4, "eBook number"},   {form->Branding.TeListBox4, "eBook number list"},
+        {form->Branding.TeLabeledEdit5, "Customize tags"}, {form->Branding.TeLabeledEdit6, "Branding Password"},
     };
     for (const auto& [control, name] : table) EXPECT_EQ(control->accessibleName(), QString::fromLatin1(name));
     for (QLabel* label : form->findChildren<QLabel*>()) {

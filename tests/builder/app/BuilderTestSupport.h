@@ -33,7 +33,6 @@ protected:
         SetDesktop(&desktop);
         SetVolumeSerialSource([] { return std::optional<std::uint32_t>(0x1234u); });
         form = std::make_unique<TBuilderForm>();
-        BuilderForm = form.get();
         about = std::make_unique<TForm1>();
         AboutBox = about.get();
     }
@@ -41,7 +40,6 @@ protected:
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QStringLiteral(" | ")).toStdString();
         AboutBox = nullptr;
         about.reset();
-        BuilderForm = nullptr;
         form.reset();
         SetVolumeSerialSource(nullptr);
         SetDesktop(nullptr);

@@ -47,13 +47,13 @@ protected:
     }
 
     void SelectFolder(const std::string& folder) {
-        form->TeShellTreeView1->setCurrentIndex(form->FolderModel->index(QString::fromStdString(folder)));
+        form->Files.TeShellTreeView1->setCurrentIndex(form->Files.FolderModel->index(QString::fromStdString(folder)));
     }
 
     // The page names, after checking that FilePaths and the page combo agree with the page list.
     QStringList Pages() const {
-        const QStringList pages = Items(form->TeListBox1);
-        EXPECT_EQ(Items(form->TeComboBox1), pages);
+        const QStringList pages = Items(form->Files.TeListBox1);
+        EXPECT_EQ(Items(form->Bookmarks.TeComboBox1), pages);
         EXPECT_EQ(form->FilePaths.size(), static_cast<std::size_t>(pages.size()));
         for (int i = 0; i < pages.size() && static_cast<std::size_t>(i) < form->FilePaths.size(); ++i) {
             QString relative = pages[i];
@@ -73,32 +73,32 @@ protected:
 };
 
 TEST_F(FilesTab, CreateListReplacesListsRootAndTotal) {
-    form->TeLabel1->setText(QStringLiteral("gone.htm"));
-    form->TeComboBox1->setEditText(QStringLiteral("http://example.com/"));
-    form->teButton5->click();
+    form->Files.TeLabel1->setText(QStringLiteral("gone.htm"));
+    form->Bookmarks.TeComboBox1->setEditText(QStringLiteral("http://example.com/"));
+    form->Files.teButton5->click();
     EXPECT_EQ(Pages(), (QStringList{"about.htm", "img\\logo.gif", "index.htm", "style.css"}));
-    EXPECT_EQ(form->Label2->text(), QString::fromStdString(root));
+    EXPECT_EQ(form->Files.Label2->text(), QString::fromStdString(root));
     EXPECT_EQ(form->ListedSize, 32u);
-    EXPECT_EQ(form->Label7->text(), QStringLiteral("Total size: 32 bytes"));
-    EXPECT_EQ(form->TeLabel1->text(), QStringLiteral("gone.htm"));  // the start page is not touched
-    EXPECT_EQ(form->TeComboBox1->currentText(), QStringLiteral("http://example.com/"));
+    EXPECT_EQ(form->Files.Label7->text(), QStringLiteral("Total size: 32 bytes"));
+    EXPECT_EQ(form->Files.TeLabel1->text(), QStringLiteral("gone.htm"));  // the start page is not touched
+    EXPECT_EQ(form->Bookmarks.TeComboBox1->currentText(), QStringLiteral("http://example.com/"));
 
     test::WriteFile(dir.Path() / "zeta.htm", "z");
-    form->teButton5->click();  // replaces, never appends
+    form->Files.teButton5->click();  // replaces, never appends
     EXPECT_EQ(Pages(), (QStringList{"about.htm", "img\\logo.gif", "index.htm", "style.css", "zeta.htm"}));
     EXPECT_EQ(form->ListedSize, 33u);
 
     SelectFolder((dir.Path() / "img").string());
-    form->teButton5->click();
-    EXPECT_EQ(Items(form->TeListBox1), QStringList{"logo.gif"});
+    form->Files.teButton5->click();
+    EXPECT_EQ(Items(form->Files.TeListBox1), QStringList{"logo.gif"});
 }
 
 // A folder name wider than the tree shows whole, and the tree scrolls sideways to it.
 TEST_F(FilesTab, TheFolderTreeScrollsSidewaysToLongNames) {
     const std::string name = "pages-of-a-book-whose-folder-name-is-far-wider-than-the-folder-tree-on-the-files-tab";
     std::filesystem::create_directories(dir.Path() / name);
-    QTreeView* tree = form->TeShellTreeView1;
-    const QModelIndex folder = form->FolderModel->index(QString::fromStdString((dir.Path() / name).string()));
+    QTreeView* tree = form->Files.TeShellTreeView1;
+    const QModelIndex folder = form->Files.FolderModel->index(QString::fromStdString((dir.Path() / name).string()));
     ASSERT_TRUE(folder.isValid());
     tree->setCurrentIndex(folder);
     tree->scrollTo(folder);
@@ -110,89 +110,97 @@ TEST_F(FilesTab, TheFolderTreeScrollsSidewaysToLongNames) {
 }
 
 TEST_F(FilesTab, NoFolderSelectedGivesEmptyLists) {
-    form->teButton5->click();
-    form->TeShellTreeView1->setCurrentIndex(QModelIndex());
-    form->teButton5->click();
+    form->Files.teButton5->click();
+    form->Files.TeShellTreeView1->setCurrentIndex(QModelIndex());
+    form->Files.teButton5->click();
     EXPECT_EQ(Pages(), QStringList{});
-    EXPECT_EQ(form->Label2->text(), QString());
-    EXPECT_EQ(form->Label7->text(), QStringLiteral("Total size: 0 bytes"));
+    EXPECT_EQ(form->Files.Label2->text(), QString());
+    EXPECT_EQ(form->Files.Label7->text(), QStringLiteral("Total size: 0 bytes"));
 }
 
 TEST_F(FilesTab, WhileScanningNothingStartsAnotherScanProjectOrBuild) {
-    form->Label2->setText(QStringLiteral("/before"));
+    form->Files.Label2->setText(QStringLiteral("/before"));
     bool checked = false;
     QTimer::singleShot(0, [&] {
         checked = true;
         EXPECT_TRUE(form->ScanRunning());
-        EXPECT_FALSE(form->teButton5->isEnabled());
-        EXPECT_FALSE(form->New1->isEnabled());
-        EXPECT_FALSE(form->Openconfiguration1->isEnabled());
-        EXPECT_FALSE(form->tefxButton17->isEnabled());
-        EXPECT_FALSE(form->tefxButton12->isEnabled());
-        EXPECT_EQ(form->Label2->text(), QStringLiteral("/before"));  // set only together with the lists
+        EXPECT_FALSE(form->Files.teButton5->isEnabled());
+        EXPECT_FALSE(form->Menus.New1->isEnabled());
+        EXPECT_FALSE(form->Menus.Openconfiguration1->isEnabled());
+        EXPECT_FALSE(form->Compilation.tefxButton17->isEnabled());
+        EXPECT_FALSE(form->Branding.tefxButton12->isEnabled());
+        EXPECT_EQ(form->Files.Label2->text(), QStringLiteral("/before"));  // set only together with the lists
         SelectFolder((dir.Path() / "img").string());
         form->Button1Click();  // a second scan does not start
     });
     form->Button1Click();
     EXPECT_TRUE(checked);
     EXPECT_FALSE(form->ScanRunning());
-    EXPECT_EQ(form->Label2->text(), QString::fromStdString(root));
+    EXPECT_EQ(form->Files.Label2->text(), QString::fromStdString(root));
     EXPECT_EQ(Pages().size(), 4);
-    for (QWidget* control : {static_cast<QWidget*>(form->teButton5), static_cast<QWidget*>(form->tefxButton17),
-                             static_cast<QWidget*>(form->tefxButton12)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(form->Files.teButton5), static_cast<QWidget*>(form->Compilation.tefxButton17),
+          static_cast<QWidget*>(form->Branding.tefxButton12)})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
-    EXPECT_TRUE(form->New1->isEnabled());
-    EXPECT_TRUE(form->Openconfiguration1->isEnabled());
+    EXPECT_TRUE(form->Menus.New1->isEnabled());
+    EXPECT_TRUE(form->Menus.Openconfiguration1->isEnabled());
 }
 
 TEST_F(FilesTab, RemoveSubtractsTheFilesCurrentSize) {
-    form->teButton5->click();
-    form->teButton6->click();  // nothing selected
+    form->Files.teButton5->click();
+    form->Files.teButton6->click();  // nothing selected
     EXPECT_EQ(Pages().size(), 4);
-    form->TeListBox1->setCurrentRow(2);
+    form->Files.TeListBox1->setCurrentRow(2);
     test::WriteFile(dir.Path() / "index.htm", "1234567890");  // 10 bytes now
-    form->teButton6->click();
+    form->Files.teButton6->click();
     EXPECT_EQ(Pages(), (QStringList{"about.htm", "img\\logo.gif", "style.css"}));
     EXPECT_EQ(form->ListedSize, 22u);
-    EXPECT_EQ(form->Label7->text(), QStringLiteral("Total size: 22 bytes"));
+    EXPECT_EQ(form->Files.Label7->text(), QStringLiteral("Total size: 22 bytes"));
 
     std::filesystem::remove(dir.Path() / "about.htm");
-    form->TeListBox1->setCurrentRow(0);
-    form->teButton6->click();  // gone since the scan: removed, nothing subtracted
+    form->Files.TeListBox1->setCurrentRow(0);
+    form->Files.teButton6->click();  // gone since the scan: removed, nothing subtracted
     EXPECT_EQ(Pages(), (QStringList{"img\\logo.gif", "style.css"}));
     EXPECT_EQ(form->ListedSize, 22u);
 }
 
 TEST_F(FilesTab, UpAndDownKeepTheMovedPageSelected) {
-    form->teButton5->click();
-    form->TeComboBox1->setEditText(QStringLiteral("typed"));
-    form->TeListBox1->setCurrentRow(2);
-    form->tefxButton1->click();
+    form->Files.teButton5->click();
+    form->Bookmarks.TeComboBox1->setEditText(QStringLiteral("typed"));
+    form->Files.TeListBox1->setCurrentRow(2);
+    form->Files.tefxButton1->click();
     EXPECT_EQ(Pages(), (QStringList{"about.htm", "index.htm", "img\\logo.gif", "style.css"}));
-    EXPECT_EQ(form->TeListBox1->currentRow(), 1);
-    form->teButton23->click();
-    form->teButton23->click();
+    EXPECT_EQ(form->Files.TeListBox1->currentRow(), 1);
+    form->Files.teButton23->click();
+    form->Files.teButton23->click();
     EXPECT_EQ(Pages(), (QStringList{"about.htm", "img\\logo.gif", "style.css", "index.htm"}));
-    EXPECT_EQ(form->TeListBox1->currentRow(), 3);
-    form->teButton23->click();  // the last page stays
-    form->TeListBox1->setCurrentRow(0);
-    form->tefxButton1->click();  // the first page stays
+    EXPECT_EQ(form->Files.TeListBox1->currentRow(), 3);
+    form->Files.teButton23->click();  // the last page stays
+    form->Files.TeListBox1->setCurrentRow(0);
+    form->Files.tefxButton1->click();  // the first page stays
     EXPECT_EQ(Pages(), (QStringList{"about.htm", "img\\logo.gif", "style.css", "index.htm"}));
-    EXPECT_EQ(form->TeComboBox1->currentText(), QStringLiteral("typed"));
+    EXPECT_EQ(form->Bookmarks.TeComboBox1->currentText(), QStringLiteral("typed"));
+
+    // A page picked in the page combo keeps its text there when it moves.
+    form->Bookmarks.TeComboBox1->setCurrentIndex(1);
+    form->Files.TeListBox1->setCurrentRow(1);
+    form->Files.tefxButton1->click();
+    EXPECT_EQ(Pages(), (QStringList{"img\\logo.gif", "about.htm", "style.css", "index.htm"}));
+    EXPECT_EQ(form->Bookmarks.TeComboBox1->currentText(), QStringLiteral("img\\logo.gif"));
 }
 
 TEST_F(FilesTab, AssignStartPage) {
-    form->teButton5->click();
-    form->tefxButton2->click();
-    EXPECT_EQ(form->TeLabel1->text(), QStringLiteral("index.htm"));
-    form->TeListBox1->setCurrentRow(1);
-    form->tefxButton2->click();
-    EXPECT_EQ(form->TeLabel1->text(), QStringLiteral("img\\logo.gif"));
+    form->Files.teButton5->click();
+    form->Files.tefxButton2->click();
+    EXPECT_EQ(form->Files.TeLabel1->text(), QStringLiteral("index.htm"));
+    form->Files.TeListBox1->setCurrentRow(1);
+    form->Files.tefxButton2->click();
+    EXPECT_EQ(form->Files.TeLabel1->text(), QStringLiteral("img\\logo.gif"));
 }
 
 TEST_F(FilesTab, DraggingMovesThePageInAllThreeLists) {
-    form->teButton5->click();
-    QListWidget* list = form->TeListBox1;
+    form->Files.teButton5->click();
+    QListWidget* list = form->Files.TeListBox1;
     form->ListBox1StartDrag(ItemCenter(list, 3));
     EXPECT_EQ(form->DragFileIndex, 3);
     EXPECT_TRUE(form->ListBox1DragOver());
@@ -214,7 +222,7 @@ TEST_F(FilesTab, DraggingMovesThePageInAllThreeLists) {
 
 TEST_F(FilesTab, DraggingReordersTheBookmarks) {
     form->ShowTab(4);
-    QListWidget* list = form->TeListBox3;
+    QListWidget* list = form->Bookmarks.TeListBox3;
     list->addItems({"a->1.htm", "b->2.htm", "c->3.htm"});
     form->ListBox3StartDrag(ItemCenter(list, 0));
     EXPECT_TRUE(form->ListBox3DragOver());

@@ -20,17 +20,18 @@ constexpr int EndWaitMs = 20000;
 class LaunchHandlers : public BuildFixture {
 protected:
     bool Blocked() const {
-        return !form->TePageControl1->isEnabled() && !form->TeSpeedButton1->isEnabled() &&
-               form->TeLabel2->text() == QStringLiteral("Quillbind is being blocked while eBook is running");
+        return !form->Frame.TePageControl1->isEnabled() && !form->Frame.TeSpeedButton1->isEnabled() &&
+               form->Frame.TeLabel2->text() == QStringLiteral("Quillbind is being blocked while eBook is running");
     }
     bool Released() const {
-        return form->TePageControl1->isEnabled() && form->TeSpeedButton1->isEnabled() && form->TeLabel2->text().isEmpty();
+        return form->Frame.TePageControl1->isEnabled() && form->Frame.TeSpeedButton1->isEnabled() &&
+               form->Frame.TeLabel2->text().isEmpty();
     }
 };
 
 TEST_F(LaunchHandlers, TheTabsWaitForTheProgramChosenLastAndACloseWaitsToo) {
     CreateEbook(Out());
-    ASSERT_TRUE(form->TeSpeedButton1->isEnabled());
+    ASSERT_TRUE(form->Frame.TeSpeedButton1->isEnabled());
 
     // A later build that got past its dialog but was not written still names what is launched.
     const fs::path folder = dir.Path() / "my books";
@@ -41,13 +42,13 @@ TEST_F(LaunchHandlers, TheTabsWaitForTheProgramChosenLastAndACloseWaitsToo) {
     messages.answers = {MessageAnswer::No};
     CreateEbook(program.string());
     TakeMessages();
-    ASSERT_TRUE(form->TeSpeedButton1->isEnabled());
+    ASSERT_TRUE(form->Frame.TeSpeedButton1->isEnabled());
 
     form->show();
-    form->TeSpeedButton1->click();
+    form->Frame.TeSpeedButton1->click();
     EXPECT_TRUE(Blocked());
-    EXPECT_TRUE(form->Openconfiguration1->isEnabled()) << "the menus stay usable";
-    EXPECT_TRUE(form->tefxButton19->isEnabled());
+    EXPECT_TRUE(form->Menus.Openconfiguration1->isEnabled()) << "the menus stay usable";
+    EXPECT_TRUE(form->Frame.tefxButton19->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "started"); }, EndWaitMs));
     QTest::qWait(50);
     EXPECT_TRUE(Blocked()) << "the program still runs";
@@ -65,7 +66,7 @@ TEST_F(LaunchHandlers, TheTabsWaitForTheProgramChosenLastAndACloseWaitsToo) {
 TEST_F(LaunchHandlers, AProgramThatIsGoneEndsTheWaitAtOnce) {
     CreateEbook(Out());
     fs::remove(Out());
-    form->TeSpeedButton1->click();
+    form->Frame.TeSpeedButton1->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Released(); }, EndWaitMs));
 }
 

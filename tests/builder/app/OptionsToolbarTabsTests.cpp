@@ -50,13 +50,14 @@ protected:
 };
 
 TEST_F(OptionsToolbar, StartState) {
-    EXPECT_TRUE(form->eBookTitle->text().isEmpty());
+    EXPECT_TRUE(form->Options.eBookTitle->text().isEmpty());
     EXPECT_EQ(form->AboutText(), "");
-    EXPECT_EQ(form->xwsize->text(), QStringLiteral("800"));
-    EXPECT_EQ(form->ywsize->text(), QStringLiteral("600"));
-    EXPECT_TRUE(form->xwsize->isEnabled());
-    EXPECT_TRUE(form->ywsize->isEnabled());
-    for (QCheckBox* box : {form->TeCheckBox1, form->TeCheckBox2, form->TeCheckBox3}) EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(form->Options.xwsize->text(), QStringLiteral("800"));
+    EXPECT_EQ(form->Options.ywsize->text(), QStringLiteral("600"));
+    EXPECT_TRUE(form->Options.xwsize->isEnabled());
+    EXPECT_TRUE(form->Options.ywsize->isEnabled());
+    for (QCheckBox* box : {form->Options.TeCheckBox1, form->Options.TeCheckBox2, form->Options.TeCheckBox3})
+        EXPECT_FALSE(box->isChecked());
     EXPECT_TRUE(form->EbookIcon() == Bytes(PictureBytes(QStringLiteral("ebook.ico"))));
 
     for (const ToolRow& row : Rows) {
@@ -64,8 +65,8 @@ TEST_F(OptionsToolbar, StartState) {
         ASSERT_NE(Check(row), nullptr);
         ASSERT_NE(Button(row), nullptr);
         ASSERT_NE(Edit(row), nullptr);
-        EXPECT_EQ(form->ToolButtons[static_cast<std::size_t>(row.Slot)], Button(row));
-        EXPECT_EQ(form->ToolChecks[static_cast<std::size_t>(row.Slot)], Check(row));
+        EXPECT_EQ(form->ToolButtons()[static_cast<std::size_t>(row.Slot)], Button(row));
+        EXPECT_EQ(form->ToolChecks()[static_cast<std::size_t>(row.Slot)], Check(row));
         EXPECT_TRUE(Check(row)->isChecked());
         EXPECT_TRUE(Button(row)->isEnabled());
         EXPECT_TRUE(form->ToolShown(row.Slot));
@@ -116,7 +117,7 @@ TEST_F(OptionsToolbar, PreviewButtonLoadsTheGlyphFileByteForByte) {
     EXPECT_EQ(dialogs.requests[0].title, QStringLiteral("Open tool button"));
     EXPECT_EQ(dialogs.requests[0].filter, QStringLiteral("Bitmap Glyph|*.bmp"));
     EXPECT_TRUE(form->ToolGlyph(row.Slot) == glyph);
-    EXPECT_TRUE(form->tbBack->Glyph() == QByteArray::fromStdString(glyph));
+    EXPECT_TRUE(form->Toolbar.tbBack->Glyph() == QByteArray::fromStdString(glyph));
     for (const ToolRow& other : Rows) {
         if (other.Slot == row.Slot) continue;
         EXPECT_TRUE(form->ToolGlyph(other.Slot) == Bytes(DefaultGlyph(other.Button)));
@@ -160,11 +161,11 @@ TEST_F(OptionsToolbar, BadGlyphLeavesTheOldOne) {
 
 TEST_F(OptionsToolbar, SlotAccessorsSetCheckButtonAndGlyphTogether) {
     form->SetToolShown(3, false);  // Stop
-    EXPECT_FALSE(form->TeCheckBox8->isChecked());
-    EXPECT_FALSE(form->tbStop->isEnabled());
+    EXPECT_FALSE(form->Toolbar.TeCheckBox8->isChecked());
+    EXPECT_FALSE(form->Toolbar.tbStop->isEnabled());
     form->SetToolShown(3, true);
-    EXPECT_TRUE(form->TeCheckBox8->isChecked());
-    EXPECT_TRUE(form->tbStop->isEnabled());
+    EXPECT_TRUE(form->Toolbar.TeCheckBox8->isChecked());
+    EXPECT_TRUE(form->Toolbar.tbStop->isEnabled());
 
     const std::string glyph = test::PictureFile("BMP", 20, qRgb(200, 0, 0));
     form->SetToolGlyph(3, glyph);
@@ -173,7 +174,7 @@ TEST_F(OptionsToolbar, SlotAccessorsSetCheckButtonAndGlyphTogether) {
     EXPECT_TRUE(form->ToolGlyph(3) == glyph);
     form->SetToolGlyph(3, "");  // an empty value gives an empty glyph
     EXPECT_TRUE(form->ToolGlyph(3).empty());
-    EXPECT_TRUE(form->tbStop->icon().isNull());
+    EXPECT_TRUE(form->Toolbar.tbStop->icon().isNull());
     EXPECT_THROW(form->ToolGlyph(8), std::out_of_range);
 }
 
@@ -198,7 +199,7 @@ TEST_F(OptionsToolbar, LoadIconAcceptsOnlyAnIcon) {
         SCOPED_TRACE(c.File);
         const std::string before = form->EbookIcon();
         Offer(c.File, c.Bytes);
-        form->teButton3->click();
+        form->Options.teButton3->click();
         EXPECT_EQ(dialogs.requests.back().title, QStringLiteral("Open icon"));
         EXPECT_EQ(dialogs.requests.back().filter, QStringLiteral("Icon files|*.ico"));
         EXPECT_EQ(dialogs.requests.back().kind, FileDialogRequest::Kind::Open);
@@ -210,7 +211,7 @@ TEST_F(OptionsToolbar, LoadIconAcceptsOnlyAnIcon) {
             EXPECT_TRUE(form->EbookIcon() == before);
         }
     }
-    form->teButton3->click();  // cancelled
+    form->Options.teButton3->click();  // cancelled
     EXPECT_TRUE(form->EbookIcon() == valid);
     EXPECT_THROW(form->SetEbookIcon(cursor), std::runtime_error);
     EXPECT_TRUE(form->EbookIcon() == valid);
@@ -218,21 +219,21 @@ TEST_F(OptionsToolbar, LoadIconAcceptsOnlyAnIcon) {
 
 TEST_F(OptionsToolbar, MaximizedByHandLeavesTheSizeEditsUntilTheLoaderRuns) {
     const auto sizeEnabled = [&] {
-        EXPECT_EQ(form->xwsize->isEnabled(), form->ywsize->isEnabled());
-        return form->xwsize->isEnabled();
+        EXPECT_EQ(form->Options.xwsize->isEnabled(), form->Options.ywsize->isEnabled());
+        return form->Options.xwsize->isEnabled();
     };
-    form->TeCheckBox1->click();
-    EXPECT_TRUE(form->TeCheckBox1->isChecked());
+    form->Options.TeCheckBox1->click();
+    EXPECT_TRUE(form->Options.TeCheckBox1->isChecked());
     EXPECT_TRUE(sizeEnabled());
     form->TeCheckBox1Click();
     EXPECT_FALSE(sizeEnabled());
-    form->TeCheckBox1->click();  // unticked by hand: still disabled
-    EXPECT_FALSE(form->TeCheckBox1->isChecked());
+    form->Options.TeCheckBox1->click();  // unticked by hand: still disabled
+    EXPECT_FALSE(form->Options.TeCheckBox1->isChecked());
     EXPECT_FALSE(sizeEnabled());
     form->TeCheckBox1Click();
     EXPECT_TRUE(sizeEnabled());
-    EXPECT_EQ(form->xwsize->text(), QStringLiteral("800"));
-    EXPECT_EQ(form->ywsize->text(), QStringLiteral("600"));
+    EXPECT_EQ(form->Options.xwsize->text(), QStringLiteral("800"));
+    EXPECT_EQ(form->Options.ywsize->text(), QStringLiteral("600"));
 }
 
 TEST_F(OptionsToolbar, AboutTextHasCrLfLineEnds) {
@@ -252,20 +253,20 @@ TEST_F(OptionsToolbar, AboutTextHasCrLfLineEnds) {
         form->SetAboutText(c.Set);
         EXPECT_EQ(form->AboutText(), c.Read);
     }
-    form->TeMemo1->setPlainText(QStringLiteral("typed\nby hand"));
+    form->Options.TeMemo1->setPlainText(QStringLiteral("typed\nby hand"));
     EXPECT_EQ(form->AboutText(), "typed\r\nby hand");
 }
 
 // Shift+Enter breaks a line inside a paragraph; the project and "config.ini" still get CR LF.
 TEST_F(OptionsToolbar, ALineBrokenWithShiftEnterIsWrittenAsCrLf) {
-    form->TeMemo1->clear();
-    form->TeMemo1->setFocus();
-    QTest::keyClicks(form->TeMemo1, QStringLiteral("one"));
-    QTest::keyClick(form->TeMemo1, Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(form->TeMemo1, QStringLiteral("two"));
-    QTest::keyClick(form->TeMemo1, Qt::Key_Return);
-    QTest::keyClicks(form->TeMemo1, QStringLiteral("three"));
-    ASSERT_TRUE(form->TeMemo1->document()->toRawText().contains(QChar(QChar::LineSeparator)));
+    form->Options.TeMemo1->clear();
+    form->Options.TeMemo1->setFocus();
+    QTest::keyClicks(form->Options.TeMemo1, QStringLiteral("one"));
+    QTest::keyClick(form->Options.TeMemo1, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(form->Options.TeMemo1, QStringLiteral("two"));
+    QTest::keyClick(form->Options.TeMemo1, Qt::Key_Return);
+    QTest::keyClicks(form->Options.TeMemo1, QStringLiteral("three"));
+    ASSERT_TRUE(form->Options.TeMemo1->document()->toRawText().contains(QChar(QChar::LineSeparator)));
 
     EXPECT_EQ(form->AboutText(), "one\r\ntwo\r\nthree");
     const TBuilderState state = form->ReadWindowState();
@@ -277,10 +278,11 @@ TEST_F(OptionsToolbar, ALineBrokenWithShiftEnterIsWrittenAsCrLf) {
 
 // Every edit whose text becomes a settings value refuses pasted line breaks and NULs.
 TEST_F(OptionsToolbar, SettingsEditsRefusePastedLineBreaks) {
-    std::vector<QLineEdit*> edits = {form->eBookTitle,     form->xwsize,         form->ywsize,
-                                     form->TeLabeledEdit1, form->TeLabeledEdit2, form->TeLabeledEdit3,
-                                     form->TeLabeledEdit4, form->TeLabeledEdit5, form->TeLabeledEdit6,
-                                     form->TeComboBox1->lineEdit()};
+    std::vector<QLineEdit*> edits = {form->Options.eBookTitle,      form->Options.xwsize,
+                                     form->Options.ywsize,          form->Security.TeLabeledEdit1,
+                                     form->Security.TeLabeledEdit2, form->Bookmarks.TeLabeledEdit3,
+                                     form->Branding.TeLabeledEdit4, form->Branding.TeLabeledEdit5,
+                                     form->Branding.TeLabeledEdit6, form->Bookmarks.TeComboBox1->lineEdit()};
     for (const ToolRow& row : Rows) edits.push_back(Edit(row));
     for (QLineEdit* edit : edits) {
         SCOPED_TRACE(edit->objectName().toStdString());

@@ -20,30 +20,30 @@ class ProjectHandlers : public BuildFixture {
 protected:
     // Sets something other than a new window's value in every tab, through the controls.
     void FillEveryTab() {
-        form->eBookTitle->setText(QStringLiteral("Round Trip"));
-        form->TeMemo1->setPlainText(QStringLiteral("Line one\nLine two"));
-        form->xwsize->setText(QStringLiteral("1024"));
-        form->ywsize->setText(QStringLiteral("700"));
-        form->TeCheckBox2->click();
-        form->TeCheckBox3->click();
+        form->Options.eBookTitle->setText(QStringLiteral("Round Trip"));
+        form->Options.TeMemo1->setPlainText(QStringLiteral("Line one\nLine two"));
+        form->Options.xwsize->setText(QStringLiteral("1024"));
+        form->Options.ywsize->setText(QStringLiteral("700"));
+        form->Options.TeCheckBox2->click();
+        form->Options.TeCheckBox3->click();
         form->SetEbookIcon(test::PictureFile("ICO", 32, qRgb(0, 90, 200)));
-        form->TeListBox1->setCurrentRow(1);
-        form->tefxButton2->click();  // "Assign start page"
+        form->Files.TeListBox1->setCurrentRow(1);
+        form->Files.tefxButton2->click();  // "Assign start page"
         form->SetUserItems({"bob->pw", "alice->a=b"});
         form->SetBookmarkItems({"Home->index.htm"});
-        form->TeCheckBox8->click();  // Stop off
-        form->ebBack->setText(QStringLiteral("Go back"));
+        form->Toolbar.TeCheckBox8->click();  // Stop off
+        form->Toolbar.ebBack->setText(QStringLiteral("Go back"));
         form->SetToolGlyph(0, test::PictureFile("BMP", 25, qRgb(200, 0, 0)));
-        form->TeLabeledEdit4->setText(QStringLiteral("00AA11BB22CC33DD"));
+        form->Branding.TeLabeledEdit4->setText(QStringLiteral("00AA11BB22CC33DD"));
         form->SetNumberItems({"00AA11BB22CC33DD", "0123456789ABCDEF"});
         form->SetTagItems({"Acme"});
-        form->TeLabeledEdit6->setText(QStringLiteral("tool pw"));
-        form->TeCheckBox12->click();
+        form->Branding.TeLabeledEdit6->setText(QStringLiteral("tool pw"));
+        form->Branding.TeCheckBox12->click();
         form->Fastest1Click();
     }
     void Open(const std::string& path) {
         dialogs.answers.push_back(FromAnsi(path));
-        form->Openconfiguration1->trigger();
+        form->Menus.Openconfiguration1->trigger();
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(ProjectHandlers, SaveThenOpenGivesEveryTabBack) {
     const std::vector<std::string> savedPaths = form->FilePaths;
     const std::string path = dir / "book.qbp";
     dialogs.answers.push_back(FromAnsi(path));
-    form->Saveconfiguration1->trigger();
+    form->Menus.Saveconfiguration1->trigger();
 
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].kind, FileDialogRequest::Kind::Save);
@@ -69,7 +69,7 @@ TEST_F(ProjectHandlers, SaveThenOpenGivesEveryTabBack) {
     EXPECT_FALSE(written.ValueExists("toolbar", "tbStop"));
 
     form->BuilderFolder = QUILL_BIN_DIR;
-    form->New1->trigger();  // the shipped default project
+    form->Menus.New1->trigger();  // the shipped default project
     ASSERT_NE(form->ReadWindowState(), saved);
     Open(path);
 
@@ -78,29 +78,29 @@ TEST_F(ProjectHandlers, SaveThenOpenGivesEveryTabBack) {
     EXPECT_TRUE(form->ReadWindowState() == saved);
     EXPECT_EQ(form->FilePaths, savedPaths);
     QStringList combo;
-    for (int i = 0; i < form->TeComboBox1->count(); ++i) combo << form->TeComboBox1->itemText(i);
+    for (int i = 0; i < form->Bookmarks.TeComboBox1->count(); ++i) combo << form->Bookmarks.TeComboBox1->itemText(i);
     EXPECT_EQ(combo, (QStringList{"index.htm", "img\\logo.gif"}));
-    EXPECT_EQ(form->TeMemo1->toPlainText(), QStringLiteral("Line one\nLine two"));
-    EXPECT_EQ(form->tbBack->text(), QStringLiteral("Go back"));
-    EXPECT_FALSE(form->TeCheckBox8->isChecked());
-    EXPECT_FALSE(form->tbStop->isEnabled());
-    EXPECT_TRUE(form->xwsize->isEnabled());
+    EXPECT_EQ(form->Options.TeMemo1->toPlainText(), QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(form->Toolbar.tbBack->text(), QStringLiteral("Go back"));
+    EXPECT_FALSE(form->Toolbar.TeCheckBox8->isChecked());
+    EXPECT_FALSE(form->Toolbar.tbStop->isEnabled());
+    EXPECT_TRUE(form->Options.xwsize->isEnabled());
 }
 
 TEST_F(ProjectHandlers, NewLoadsTheDefaultProjectBesideTheBuilder) {
     FillEveryTab();
     const TBuilderState filled = form->ReadWindowState();
-    form->New1->trigger();  // the test's builder folder has no default.qbp
+    form->Menus.New1->trigger();  // the test's builder folder has no default.qbp
     EXPECT_TRUE(form->ReadWindowState() == filled);
 
     form->BuilderFolder = QUILL_BIN_DIR;
-    form->New1->trigger();
+    form->Menus.New1->trigger();
     TBuilderState fresh = TBuilderForm().ReadWindowState();
     fresh.BrandID.clear();  // a new window shows the machine's number, the default project none
     EXPECT_TRUE(form->ReadWindowState() == fresh);
     EXPECT_TRUE(form->FilePaths.empty());
-    EXPECT_EQ(form->TeComboBox1->count(), 0);
-    EXPECT_EQ(form->Label7->text(), QStringLiteral("Total size: 0 bytes"));
+    EXPECT_EQ(form->Bookmarks.TeComboBox1->count(), 0);
+    EXPECT_EQ(form->Files.Label7->text(), QStringLiteral("Total size: 0 bytes"));
 }
 
 TEST_F(ProjectHandlers, ABadProjectLeavesTheWindowAsItWas) {
@@ -172,19 +172,19 @@ TEST_F(ProjectHandlers, MaximizedThenASizeLeavesTheSizeEditsInUse) {
     state.Height = "480";
     test::WriteFile(dir / "sized.qbp", ProjectText(state));
 
-    form->xwsize->setText(QStringLiteral("1"));
+    form->Options.xwsize->setText(QStringLiteral("1"));
     Open(dir / "max.qbp");
-    EXPECT_TRUE(form->TeCheckBox1->isChecked());
-    EXPECT_FALSE(form->xwsize->isEnabled());
-    EXPECT_FALSE(form->ywsize->isEnabled());
-    EXPECT_EQ(form->xwsize->text(), QStringLiteral("1")) << "a maximized project keeps the size texts";
+    EXPECT_TRUE(form->Options.TeCheckBox1->isChecked());
+    EXPECT_FALSE(form->Options.xwsize->isEnabled());
+    EXPECT_FALSE(form->Options.ywsize->isEnabled());
+    EXPECT_EQ(form->Options.xwsize->text(), QStringLiteral("1")) << "a maximized project keeps the size texts";
 
     Open(dir / "sized.qbp");
-    EXPECT_FALSE(form->TeCheckBox1->isChecked());
-    EXPECT_TRUE(form->xwsize->isEnabled());
-    EXPECT_TRUE(form->ywsize->isEnabled());
-    EXPECT_EQ(form->xwsize->text(), QStringLiteral("640"));
-    EXPECT_EQ(form->ywsize->text(), QStringLiteral("480"));
+    EXPECT_FALSE(form->Options.TeCheckBox1->isChecked());
+    EXPECT_TRUE(form->Options.xwsize->isEnabled());
+    EXPECT_TRUE(form->Options.ywsize->isEnabled());
+    EXPECT_EQ(form->Options.xwsize->text(), QStringLiteral("640"));
+    EXPECT_EQ(form->Options.ywsize->text(), QStringLiteral("480"));
 }
 
 }  // namespace

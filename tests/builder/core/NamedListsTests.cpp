@@ -73,18 +73,6 @@ TEST(NamedLists, AddOrUpdateBookmarkNeedsNameAndTarget) {
     }
 }
 
-TEST(NamedLists, DeleteOnlyAValidIndex) {
-    for (const int index : {-1, 3, 100}) {
-        Strings items = {"a", "b", "c"};
-        EXPECT_FALSE(DeleteItemAt(items, index));
-        EXPECT_EQ(items, (Strings{"a", "b", "c"}));
-    }
-    Strings items = {"a", "b", "c"};
-    EXPECT_TRUE(DeleteItemAt(items, 2));
-    EXPECT_TRUE(DeleteItemAt(items, 0));
-    EXPECT_EQ(items, (Strings{"b"}));
-}
-
 TEST(NamedLists, NumbersAndTagsAppendUnlessListed) {
     struct Case {
         bool Tag;
