@@ -33,7 +33,7 @@ constexpr auto LingerDeadline = std::chrono::seconds(1); // reading what a refus
 constexpr auto AcceptRetryDelay = std::chrono::milliseconds(50);
 constexpr auto ProbeDeadline = std::chrono::seconds(2);
 constexpr std::size_t LingerBytes = 1 << 20;
-constexpr unsigned ServerThreads = 4;
+constexpr unsigned MostServerThreads = 8;
 constexpr rlim_t WantedDescriptors = 8192;
 constexpr std::size_t MostConnections = 4096;
 constexpr std::size_t ReservedDescriptors = 512;  // for the browser engine and everything else
@@ -77,7 +77,8 @@ struct TServerState {
     std::list<std::weak_ptr<TConnection>> connections;  // in the order they were accepted
     std::size_t connectionCount = 0;
 
-    net::io_context io{static_cast<int>(ServerThreads)};
+    unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 2u, MostServerThreads);
+    net::io_context io{static_cast<int>(threadCount)};
     tcp::acceptor acceptor{io};
     net::steady_timer acceptRetry{io};
     std::vector<std::thread> threads;
@@ -285,7 +286,7 @@ bool THttpPageServer::Bind(std::int32_t port) {
 void THttpPageServer::Start() {
     impl_->maxConnections = ConnectionLimit();
     impl_->Accept();
-    for (unsigned i = 0; i < ServerThreads; ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->io.run(); });
+    for (unsigned i = 0; i < impl_->threadCount; ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->io.run(); });
 }
 
 void THttpPageServer::Stop() {
