@@ -477,7 +477,9 @@ TEST(PageServerWire, APageIsInflatedWhileItIsSent) {
         });
     for (auto& client : clients) client.join();
     for (std::size_t body : received) EXPECT_EQ(body, PageSize);
-    EXPECT_LT(PeakResidentBytes() - peakBefore, 32u << 20) << "the page was held whole";
+    // Held whole, the pages would take 256 MB at once; the bound leaves room for the sanitizers'
+    // own memory of the client threads.
+    EXPECT_LT(PeakResidentBytes() - peakBefore, 128u << 20) << "the page was held whole";
 }
 
 }  // namespace
