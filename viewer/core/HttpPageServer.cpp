@@ -105,7 +105,9 @@ public:
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         stream_.close();
     }
-    bool WaitingForHead() const { return waitingForHead_; }
+    // True, once, for a connection that waits for a request head: it is then closed, and not
+    // chosen again while its close is on its way.
+    bool TakeIfWaiting() { return waitingForHead_.exchange(false); }
 
     std::list<std::weak_ptr<TConnection>>::iterator registration_;
 
@@ -249,16 +251,19 @@ void TServerState::Unregister(std::list<std::weak_ptr<TConnection>>::iterator at
 }
 
 void TServerState::CloseOldestWaiting() {
-    std::shared_ptr<TConnection> oldest;
+    // A connection may end on another thread meanwhile: the ones looked at are released only
+    // after the lock, since the last release unregisters under it.
+    std::vector<std::shared_ptr<TConnection>> looked;
     {
         std::lock_guard guard(connectionsLock);
-        for (const auto& weak : connections)
-            if (auto connection = weak.lock(); connection && connection->WaitingForHead()) {
-                oldest = std::move(connection);
+        for (const auto& weak : connections) {
+            looked.push_back(weak.lock());
+            if (looked.back() && looked.back()->TakeIfWaiting()) {
+                looked.back()->CloseSoon();
                 break;
             }
+        }
     }
-    if (oldest) oldest->CloseSoon();
 }
 
 THttpPageServer::THttpPageServer(Handler handler) : impl_(std::make_unique<Impl>(std::move(handler))) {}
