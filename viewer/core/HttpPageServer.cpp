@@ -99,7 +99,7 @@ public:
     void CloseSoon() {
         net::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
     }
-    // Closes the socket at once; only while no server thread runs.
+    // Closes the socket at once: on the connection's strand, or while no server thread runs.
     void Close() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
