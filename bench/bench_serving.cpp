@@ -1,185 +1,504 @@
-// Serving: a 100 KB page through the real loopback page server (an ebook manager with a pending
-// navigation), one request per connection as the browser sends them, with 1 and 8 clients at
-// once; against the time to inflate that entry alone. Beside it, what the parts cost: the request
-// handler called directly, and a request for an entry of a few bytes.
+// Serving: a 54 KB page of a real book (Debian's cppreference-doc-en-html, made into an ebook
+// archive by the builder's archive writer) through the page server, loaded by wrk with the
+// browser engine's own request headers at 1, 8 and 64 connections, beside kiwix-serve serving a
+// ZIM of the same pages (made by zimwriterfs) in the same run, interleaved. Then the page server
+// against hostile clients: the reader's requests while 200 clients trickle request heads and
+// 1,000 sit idle, and what a request beyond the limits, or a page that inflates to 256 MiB,
+// costs in memory.
+//
+// Options: --benchmark_repetitions=N (default 3) rounds; the median of each figure is shown.
 
 #include "bench/BenchSupport.h"
+#include "builder/core/ArchiveWriter.h"
+#include "package/ArchiveFormat.h"
+#include "package/Streams.h"
+#include "package/ZStreams.h"
+#include "support/ProcessRunner.h"
 #include "viewer/core/EbookManager.h"
+#include "viewer/core/HttpExchange.h"
+#include "viewer/core/RequestPath.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <httplib.h>
 #include <netinet/in.h>
-#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace quill::bench {
 namespace {
 
-constexpr std::size_t PageSize = 100 * 1024;
-constexpr std::string_view TinyPage = "<p>tiny</p>";
-constexpr auto RunFor = std::chrono::seconds(3);
-// Above the ports the tests use, so that a test run beside the benchmark is not disturbed.
-constexpr std::int32_t BenchFirstPort = 17055;
+using Clock = std::chrono::steady_clock;
 
-struct ServedEbook {
-    ServedEbook() {
-        std::mt19937 random(7);
-        page = GeneratePage(random, PageSize);
-        page.resize(PageSize);
-        archive = BuildArchive({{"config.ini", "[params]\r\nstart=page.htm\r\n"},
-                                {"folioview.dll", "library"},
-                                {"page.htm", page},
-                                {"tiny.htm", std::string(TinyPage)}},
-                               BestLevelIndex);
-        TManagerOptions options;
-        options.FirstPort = BenchFirstPort;
-        manager = std::make_unique<TEbookManager>(archive.data(), options);
-        manager->History->AddTransaction("http://127.0.0.1:" + manager->PortText + "/page.htm");
+constexpr const char* BookFolder = "/usr/share/cppreference/doc/html";
+constexpr const char* WelcomePage = "en/index.html";
+constexpr const char* MeasuredPage = "en/cpp/container/vector.html";  // 53,685 bytes
+constexpr std::int32_t FirstPort = 17055;  // above the ports the tests begin their search at
+constexpr const char* Wrk = "/usr/bin/wrk";
+constexpr const char* KiwixServe = "/usr/bin/kiwix-serve";
+constexpr const char* LoadSeconds = "3s";
+
+// The request headers of the viewer's browser engine (Qt WebEngine 6.4) for a page, as it sent
+// them to the page server; the Host header comes from the URL.
+const std::vector<std::string> BrowserHeaders = {
+    "Connection: keep-alive",
+    "Upgrade-Insecure-Requests: 1",
+    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) QtWebEngine/6.4.2 "
+    "Chrome/102.0.5005.177 Safari/537.36",
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,image/apng,*/*;q=0.8,"
+    "application/signed-exchange;v=b3;q=0.9",
+    "Sec-Fetch-Site: none",
+    "Sec-Fetch-Mode: navigate",
+    "Sec-Fetch-User: ?1",
+    "Sec-Fetch-Dest: document",
+    "Accept-Encoding: gzip, deflate, br",
+};
+
+int Repetitions(int argc, char** argv) {
+    constexpr std::string_view option = "--benchmark_repetitions=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).rfind(option, 0) == 0)
+            return std::max(1, std::stoi(std::string(std::string_view(argv[i]).substr(option.size()))));
+    return 3;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// --- The book --------------------------------------------------------------------------------
+
+std::vector<std::string> PagesUnder(const std::filesystem::path& root) {
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::string name = std::filesystem::relative(entry.path(), root).string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        pages.push_back(std::move(name));
     }
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
 
-    std::string page;
+// The ebook archive of the book as the builder writes it, at "Best compression".
+std::string BuildBookArchive(const TempFolder& scratch) {
+    TResourceCollection_v2 writer(BookFolder, BestLevelIndex);
+    writer.FileNames = PagesUnder(BookFolder);
+    writer.Settings.WriteString("params", "start", std::string(WelcomePage));
+    WriteFile(scratch.Path() / "lib" / "folioview.dll", "the viewer library");
+    const std::string path = (scratch.Path() / "book.bin").string();
+    {
+        FileStream output(path, FileStream::Mode::Create);
+        writer.WriteEbookArchive(output, (scratch.Path() / "lib").string(), {});
+    }
+    std::printf("book: %zu pages of %s\n", writer.FileNames.size(), BookFolder);
+    return ReadWholeFile(path);
+}
+
+struct Served {
+    explicit Served(std::string bytes) : archive(std::move(bytes)) {
+        TManagerOptions options;
+        options.FirstPort = FirstPort;
+        manager = std::make_unique<TEbookManager>(archive.data(), options);
+        // A navigation that stays pending, as while the window loads a page: every request is served.
+        manager->History->AddTransaction("http://127.0.0.1:" + manager->PortText + "/");
+    }
     std::string archive;
     std::unique_ptr<TEbookManager> manager;
 };
 
-ServedEbook& Ebook() {
-    static ServedEbook ebook;
-    return ebook;
-}
+// The page server as it was before the event-driven one, for its figures in the same run:
+// cpp-httplib's thread pool, one request per connection, the page inflated whole. Debian's
+// cpp-httplib is built with brotli and zlib, so it compresses its answers for clients that offer
+// them, as the ebook's server did.
+class TodaysServer {
+public:
+    explicit TodaysServer(TEbookManager& manager) {
+        server_.set_keep_alive_max_count(1);
+        server_.set_keep_alive_timeout(1);
+        server_.set_read_timeout(1, 0);
+        server_.set_write_timeout(2, 0);
+        server_.set_pre_routing_handler([&manager](const httplib::Request& req, httplib::Response& res) {
+            TPageResponse answer = manager.ServePage({DecodeRequestPath(req.target), LoopbackHost(manager.Port), std::nullopt});
+            answer.ReadStreamIntoBody();
+            res.status = answer.Status;
+            for (auto& [name, value] : answer.Headers) res.set_header(name, value);
+            res.body = std::move(answer.Body);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        port_ = server_.BindWithQueue();
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TodaysServer() {
+        server_.stop();
+        thread_.join();
+    }
+    int Port() const { return port_; }
 
-// One GET on a connection of its own, read to the server's close, as a browser's request is.
-// The answer's body size; nothing when the request failed or the status was not 200.
-std::optional<std::size_t> Fetch(int port, const std::string& path, std::vector<char>& buffer) {
+private:
+    // It listened with a queue long enough for a browser's connections.
+    struct Server : httplib::Server {
+        int BindWithQueue() {
+            const int port = bind_to_any_port("127.0.0.1");
+            ::listen(svr_sock_, SOMAXCONN);
+            return port;
+        }
+    };
+    Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// --- Processes and sockets -------------------------------------------------------------------
+
+// A program running beside the benchmark, ended with it.
+class Background {
+public:
+    explicit Background(const std::vector<std::string>& argv) {
+        std::vector<std::string> copy = argv;
+        std::vector<char*> args;
+        for (auto& a : copy) args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) throw std::runtime_error("cannot start " + argv[0]);
+    }
+    ~Background() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};
+
+int Connect(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nConnection: close\r\n\r\n";
-    std::size_t received = 0;
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-    while (ok) {
-        if (received == buffer.size()) buffer.resize(buffer.size() * 2);
-        const ssize_t n = recv(fd, buffer.data() + received, buffer.size() - received, 0);
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        received += static_cast<std::size_t>(n);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
     }
+    return fd;
+}
+
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     close(fd);
-    const std::string_view answer(buffer.data(), received);
-    const std::size_t headerEnd = answer.find("\r\n\r\n");
-    if (!ok || answer.substr(0, 13) != "HTTP/1.1 200 " || headerEnd == std::string_view::npos) return std::nullopt;
-    return received - headerEnd - 4;
+    return ntohs(address.sin_port);
 }
 
-double Percentile(const std::vector<double>& sorted, double p) {
-    if (sorted.empty()) return 0;
-    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+// Sends the request on a connection of its own and reads the answer to the server's close.
+std::string Fetch(int port, const std::string& request) {
+    const int fd = Connect(port);
+    if (fd < 0) return {};
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[65536];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return answer;
 }
 
-// Clients at once request path for a few seconds; every answer must be 200 with size bytes.
-void Serve(benchmark::State& state, int clients, const std::string& path, std::size_t size) {
-    ServedEbook& ebook = Ebook();
-    for (auto _ : state) {
-        std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
-        std::atomic<int> failures{0};
-        const auto start = std::chrono::steady_clock::now();
-        const auto deadline = start + RunFor;
-        std::vector<std::thread> threads;
-        for (int c = 0; c < clients; ++c)
-            threads.emplace_back([&, c] {
-                std::vector<char> buffer(256 * 1024);
-                auto& mine = latencies[static_cast<std::size_t>(c)];
-                while (std::chrono::steady_clock::now() < deadline) {
-                    const auto sent = std::chrono::steady_clock::now();
-                    const std::optional<std::size_t> body = Fetch(ebook.manager->Port, path, buffer);
-                    const auto answered = std::chrono::steady_clock::now();
-                    if (body != size) ++failures;
-                    mine.push_back(std::chrono::duration<double, std::micro>(answered - sent).count());
-                }
-            });
-        for (auto& thread : threads) thread.join();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        if (failures > 0) {
-            state.SkipWithError("some requests failed");
-            break;
+std::string PageRequest(const std::string& path, const std::string& host, bool browserHeaders) {
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    if (browserHeaders)
+        for (const std::string& header : BrowserHeaders)
+            if (header.rfind("Connection:", 0) != 0) request += header + "\r\n";
+    return request + "Connection: close\r\n\r\n";
+}
+
+// --- Load with wrk ---------------------------------------------------------------------------
+
+struct Load {
+    double RequestsPerSecond = 0;
+    double P50Ms = 0;
+    double P99Ms = 0;
+};
+
+double Milliseconds(const std::string& figure) {
+    const double value = std::stod(figure);
+    if (figure.find("us") != std::string::npos) return value / 1000;
+    if (figure.find("ms") != std::string::npos) return value;
+    return value * 1000;  // "s"
+}
+
+Load RunWrk(const std::string& url, int connections, bool browserHeaders, bool oneRequestPerConnection) {
+    std::vector<std::string> argv = {Wrk, "-t", std::to_string(std::min(connections, 4)), "-c",
+                                     std::to_string(connections), "-d", LoadSeconds, "--latency"};
+    if (browserHeaders)
+        for (const std::string& header : BrowserHeaders) {
+            if (oneRequestPerConnection && header.rfind("Connection:", 0) == 0) continue;
+            argv.insert(argv.end(), {"-H", header});
         }
-        std::vector<double> all;
-        for (auto& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
-        std::sort(all.begin(), all.end());
-        state.counters["requests_per_s"] = static_cast<double>(all.size()) / seconds;
-        state.counters["p50_us"] = Percentile(all, 0.50);
-        state.counters["p99_us"] = Percentile(all, 0.99);
+    if (oneRequestPerConnection) argv.insert(argv.end(), {"-H", "Connection: close"});
+    argv.push_back(url);
+    const test::ProcessResult run = test::RunProcess(argv, {}, std::chrono::seconds(60));
+    if (run.exitCode != 0) throw std::runtime_error("wrk failed: " + run.err);
+    if (run.out.find("Non-2xx") != std::string::npos) throw std::runtime_error("answers other than 200:\n" + run.out);
+    Load load;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (first == "Requests/sec:") load.RequestsPerSecond = std::stod(second);
+        if (first == "50%") load.P50Ms = Milliseconds(second);
+        if (first == "99%") load.P99Ms = Milliseconds(second);
     }
+    return load;
 }
 
-void ServeOverLoopback(benchmark::State& state) {
-    Serve(state, static_cast<int>(state.range(0)), "/page.htm", PageSize);
-}
+struct Row {
+    int Connections;
+    bool BrowserHeaders;
+    std::vector<Load> Ours, Peer, OursClosing, Today;
+};
 
-// What a request costs besides its page.
-void ServeTinyPage(benchmark::State& state) { Serve(state, 1, "/tiny.htm", TinyPage.size()); }
-
-// The request handler alone, called in this thread: what it adds to inflating.
-void HandlerAlone(benchmark::State& state) {
-    ServedEbook& ebook = Ebook();
-    const TPageRequest request{"/page.htm", "127.0.0.1:" + ebook.manager->PortText, std::nullopt};
-    for (auto _ : state) {
-        TPageResponse response = ebook.manager->ServePage(request);
-        if (response.Body.size() != PageSize) state.SkipWithError("the page was not served");
-        benchmark::DoNotOptimize(response.Body.data());
+Load MedianOf(const std::vector<Load>& loads) {
+    std::vector<double> rate, p50, p99;
+    for (const Load& load : loads) {
+        rate.push_back(load.RequestsPerSecond);
+        p50.push_back(load.P50Ms);
+        p99.push_back(load.P99Ms);
     }
+    return {Median(rate), Median(p50), Median(p99)};
 }
 
-void InflateEntryAlone(benchmark::State& state) {
-    ServedEbook& ebook = Ebook();
-    for (auto _ : state) {
-        MemoryStream body;
-        ebook.manager->Invoker->ExtractEntry(2, body);
-        benchmark::DoNotOptimize(body.Bytes().data());
+// --- Hostile clients -------------------------------------------------------------------------
+
+struct Latency {
+    double P50Ms = 0;
+    double P99Ms = 0;
+    int Failed = 0;
+};
+
+// 50 requests of the reader, each on a new connection as a browser's first request is.
+Latency ReaderRequests(int port, const std::string& request) {
+    std::vector<double> times;
+    Latency latency;
+    for (int i = 0; i < 50; ++i) {
+        const auto start = Clock::now();
+        const std::string answer = Fetch(port, request);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (answer.rfind("HTTP/1.1 200", 0) != 0) ++latency.Failed;
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(PageSize));
+    std::sort(times.begin(), times.end());
+    latency.P50Ms = times[times.size() / 2];
+    latency.P99Ms = times[times.size() * 99 / 100];
+    return latency;
 }
 
-BENCHMARK(ServeOverLoopback)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ServeTinyPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(HandlerAlone)->Unit(benchmark::kMicrosecond)->MinTime(1);
-BENCHMARK(InflateEntryAlone)->Unit(benchmark::kMicrosecond)->MinTime(1);
+Latency UnderHostileLoad(int port, const std::string& request, int trickling, int idle) {
+    std::vector<int> sockets;
+    for (int i = 0; i < trickling + idle; ++i)
+        if (const int fd = Connect(port); fd >= 0) sockets.push_back(fd);
+    std::atomic<bool> stop{false};
+    // Every trickling client sends one byte of its head every half second.
+    std::thread trickle([&] {
+        const std::string head = "GET /" + std::string(MeasuredPage) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        for (std::size_t at = 0; !stop; ++at) {
+            for (int i = 0; i < trickling && i < static_cast<int>(sockets.size()); ++i)
+                send(sockets[static_cast<std::size_t>(i)], at < head.size() ? &head[at] : "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int wait = 0; wait < 50 && !stop; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const Latency latency = ReaderRequests(port, request);
+    stop = true;
+    trickle.join();
+    for (int fd : sockets) close(fd);
+    return latency;
+}
+
+// --- Memory ----------------------------------------------------------------------------------
+
+std::size_t StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stoul(line.substr(std::strlen(field)));
+    return 0;
+}
+
+// The process's peak resident memory from now on is measured from its present size.
+std::size_t ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusKilobytes("VmRSS:");
+}
+
+double PeakGrowthMb(std::size_t baseKb) { return static_cast<double>(StatusKilobytes("VmHWM:") - baseKb) / 1024; }
+
+// Sends the head, then piece after piece as long as the server takes them (count times), then
+// the tail; the answer's status line. Nothing large is made in this process.
+std::string SendHuge(int port, const std::string& head, const std::string& piece, std::size_t count,
+                     const std::string& tail) {
+    const int fd = Connect(port);
+    if (fd < 0) return "no connection";
+    bool taken = send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+    for (std::size_t i = 0; i < count && taken; ++i) taken = send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) > 0;
+    if (taken) send(fd, tail.data(), tail.size(), MSG_NOSIGNAL);
+    char buffer[4096];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    close(fd);
+    const std::string answer(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+void MemoryFigures(int port) {
+    const std::string host = LoopbackHost(port);
+    std::size_t base = ResetPeak();
+    std::string status = SendHuge(port, "POST /index.htm HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 1073741824\r\n\r\n",
+                                  std::string(1 << 20, 'x'), 1024, "");
+    std::printf("  a body of 1 GB to a foreign Host: \"%s\", peak growth %.1f MB\n", status.c_str(), PeakGrowthMb(base));
+    base = ResetPeak();
+    std::string lines;
+    for (int i = 0; i < 10000; ++i) lines += "X-A: b\r\n";
+    status = SendHuge(port, "GET /index.htm HTTP/1.1\r\nHost: " + host + "\r\n", lines, 300, "\r\n");
+    std::printf("  3,000,000 header lines: \"%s\", peak growth %.1f MB\n", status.c_str(), PeakGrowthMb(base));
+
+    // A page that inflates to 256 MiB, fetched by 8 clients at once.
+    constexpr std::size_t BombBytes = std::size_t{256} << 20;
+    auto bomb = std::make_unique<Served>(
+        BuildArchive({{"config.ini", "[params]\r\nstart=bomb.htm\r\n"}, {"folioview.dll", "library"},
+                      {"bomb.htm", "<p>" + std::string(BombBytes, 'a')}},
+                     BestLevelIndex));
+    const int bombPort = bomb->manager->Port;
+    base = ResetPeak();
+    std::vector<std::thread> clients;
+    std::atomic<std::size_t> received{0};
+    for (int c = 0; c < 8; ++c)
+        clients.emplace_back([&] {
+            const int fd = Connect(bombPort);
+            const std::string request = "GET /bomb.htm HTTP/1.0\r\nHost: " + LoopbackHost(bombPort) + "\r\n\r\n";
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::vector<char> buffer(1 << 20);
+            for (ssize_t n; (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0;) received += static_cast<std::size_t>(n);
+            close(fd);
+        });
+    for (auto& client : clients) client.join();
+    std::printf("  8 clients at once fetching a page that inflates to 256 MiB: %.0f MiB received, peak growth %.1f MB\n",
+                static_cast<double>(received) / (1 << 20), PeakGrowthMb(base));
+}
+
+// --- The run ---------------------------------------------------------------------------------
+
+void Check(bool condition, const std::string& what) {
+    if (!condition) throw std::runtime_error(what);
+}
+
+int Run(int argc, char** argv) {
+    for (const char* needed : {Wrk, KiwixServe, "/usr/bin/zimwriterfs"})
+        Check(access(needed, X_OK) == 0, std::string(needed) + " is missing: scripts/bench installs it");
+    Check(std::filesystem::is_directory(BookFolder), std::string(BookFolder) + " is missing: scripts/bench installs it");
+    const int rounds = Repetitions(argc, argv);
+
+    TempFolder scratch;
+    Served ours(BuildBookArchive(scratch));
+    const int port = ours.manager->Port;
+    const std::string zim = (scratch.Path() / "book.zim").string();
+    const std::string makeZim = std::string(QUILL_BENCH_SOURCE_DIR) + "/make-peer-zim";
+    const test::ProcessResult made = test::RunProcess({makeZim, BookFolder, WelcomePage, zim}, {}, std::chrono::minutes(10));
+    Check(made.exitCode == 0, "make-peer-zim failed: " + made.err);
+    const int kiwixPort = FreePort();
+    Background kiwix({KiwixServe, "-n", "-i", "127.0.0.1", "-p", std::to_string(kiwixPort), zim});
+
+    const std::string ourUrl = "http://127.0.0.1:" + std::to_string(port) + "/" + MeasuredPage;
+    const std::string kiwixUrl = "http://127.0.0.1:" + std::to_string(kiwixPort) + "/book/" + MeasuredPage;
+    // Both serve the page: ours as the stored stream when the request takes deflate.
+    const std::string page = ReadWholeFile(std::string(BookFolder) + "/" + MeasuredPage);
+    const std::string plain = Fetch(port, PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), false));
+    Check(plain.size() > page.size() && plain.compare(plain.size() - page.size(), page.size(), page) == 0,
+          "the page server does not serve the page");
+    const std::string stored = Fetch(port, PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), true));
+    Check(stored.find("Content-Encoding: deflate\r\n") != std::string::npos, "the stored stream is not sent");
+    for (int wait = 0; Fetch(kiwixPort, PageRequest("/book/" + std::string(MeasuredPage), "127.0.0.1", false))
+                           .rfind("HTTP/1.1 200", 0) != 0;
+         ++wait) {
+        Check(wait < 100, "kiwix-serve does not serve the page");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::printf("page %s, %zu bytes; wrk %s per figure, %d rounds interleaved, medians\n", MeasuredPage, page.size(),
+                LoadSeconds, rounds);
+
+    std::vector<Row> rows;
+    for (bool browser : {true, false})
+        for (int connections : {1, 8, 64}) rows.push_back({connections, browser, {}, {}, {}, {}});
+    TodaysServer today(*ours.manager);
+    const std::string todayUrl = "http://127.0.0.1:" + std::to_string(today.Port()) + "/" + MeasuredPage;
+    for (int round = 0; round < rounds; ++round)
+        for (Row& row : rows) {
+            row.Ours.push_back(RunWrk(ourUrl, row.Connections, row.BrowserHeaders, false));
+            row.Peer.push_back(RunWrk(kiwixUrl, row.Connections, row.BrowserHeaders, false));
+            row.OursClosing.push_back(RunWrk(ourUrl, row.Connections, row.BrowserHeaders, true));
+            row.Today.push_back(RunWrk(todayUrl, row.Connections, row.BrowserHeaders, false));
+        }
+    std::printf("\n| request headers | connections | page server req/s | kiwix-serve -n req/s | ratio | page server p50 / p99 ms"
+                " | kiwix-serve p50 / p99 ms | page server, one request per connection: req/s, ratio"
+                " | before (cpp-httplib): req/s, ratio, p50 ms |\n|---|---|---|---|---|---|---|---|---|\n");
+    for (const Row& row : rows) {
+        const Load served = MedianOf(row.Ours), peer = MedianOf(row.Peer), closing = MedianOf(row.OursClosing),
+                   before = MedianOf(row.Today);
+        std::printf("| %s | %d | %.0f | %.0f | %.2fx | %.2f / %.2f | %.2f / %.2f | %.0f, %.2fx | %.0f, %.2fx, %.2f |\n",
+                    row.BrowserHeaders ? "browser's (Accept-Encoding: gzip, deflate, br)" : "no Accept-Encoding",
+                    row.Connections, served.RequestsPerSecond, peer.RequestsPerSecond,
+                    served.RequestsPerSecond / peer.RequestsPerSecond, served.P50Ms, served.P99Ms, peer.P50Ms, peer.P99Ms,
+                    closing.RequestsPerSecond, closing.RequestsPerSecond / peer.RequestsPerSecond,
+                    before.RequestsPerSecond, before.RequestsPerSecond / peer.RequestsPerSecond, before.P50Ms);
+    }
+
+    std::printf("\nHostile clients (the reader's 50 requests of the page, each on a new connection):\n");
+    const std::string request = PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), true);
+    for (auto [trickling, idle] : {std::pair{0, 0}, std::pair{200, 1000}}) {
+        const Latency latency = UnderHostileLoad(port, request, trickling, idle);
+        std::printf("  %d clients trickling heads, %d idle: p50 %.2f ms, p99 %.2f ms, %d failed\n", trickling, idle,
+                    latency.P50Ms, latency.P99Ms, latency.Failed);
+    }
+    std::printf("\nMemory (peak resident growth of the process that serves):\n");
+    MemoryFigures(port);
+    return 0;
+}
 
 }  // namespace
 }  // namespace quill::bench
 
 int main(int argc, char** argv) {
-    using namespace quill::bench;
-    Collector collector;
-    if (!RunAll(&argc, argv, collector)) return 1;
-    const double inflateUs = collector.SecondsPerIteration("InflateEntryAlone") * 1e6;
-    const double cores = std::min(8.0, static_cast<double>(std::max(1u, std::thread::hardware_concurrency())));
-    std::printf("100 KB page, one request per connection; inflating it alone takes %.1f us, the handler %.1f us,"
-                " a request for %zu bytes %.1f us (p50)\n",
-                inflateUs, collector.SecondsPerIteration("HandlerAlone") * 1e6, TinyPage.size(),
-                collector.Counter("ServeTinyPage", "p50_us"));
-    for (int clients : {1, 8}) {
-        const std::string run = "ServeOverLoopback/" + std::to_string(clients);
-        const std::string label = std::to_string(clients) + (clients == 1 ? " client" : " clients");
-        const double parallel = std::min(static_cast<double>(clients), cores);
-        PrintComparison("serving, " + label + ": requests/s", collector.Counter(run, "requests_per_s"), "1/s",
-                        "inflate alone x " + std::to_string(static_cast<int>(parallel)) + " threads",
-                        inflateUs > 0 ? parallel * 1e6 / inflateUs : 0, true);
-        PrintComparison("serving, " + label + ": p50 latency", collector.Counter(run, "p50_us"), "us",
-                        "inflate alone", inflateUs, false);
-        PrintComparison("serving, " + label + ": p99 latency", collector.Counter(run, "p99_us"), "us",
-                        "inflate alone", inflateUs, false);
+    try {
+        return quill::bench::Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_serving: %s\n", error.what());
+        return 1;
     }
-    return 0;
 }

@@ -28,6 +28,7 @@ enum Flags : std::uint8_t {
     CaseSensitive = 8,
     OwnHost = 16,       // the Host field is ignored and the right one sent
     NoAuthorization = 32,
+    TakesDeflate = 64,  // the request accepts deflate: a single entry goes as stored
 };
 
 std::string Settings(bool withUsers) {
@@ -93,7 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags & Pending) manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + target);
     if (flags & HighlightOn) manager.SetHighlight(fields[3], flags & CaseSensitive);
 
-    const quill::TPageResponse response = manager.ServePage(request);
+    request.AcceptsDeflate = flags & TakesDeflate;
+
+    quill::TPageResponse response = manager.ServePage(request);
+    // A stored stream goes out as it is: a single entry that inflates to something.
+    if (response.Header("Content-Encoding") == "deflate" && (!response.Stream || !response.Stream->Length()))
+        std::abort();
+    response.ReadStreamIntoBody();
 
     if (request.Host != "127.0.0.1:" + manager.PortText) {
         if (response.Status != 403 || !response.Body.empty()) std::abort();

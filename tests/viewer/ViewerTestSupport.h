@@ -67,6 +67,13 @@ inline TPageRequest Request(std::string path, std::optional<std::string> authori
     return TPageRequest{std::move(path), "127.0.0.1:5055", std::move(authorization)};
 }
 
+// The handler's answer with a streamed body read into Body.
+inline TPageResponse Served(TEbookManager& manager, const TPageRequest& request) {
+    TPageResponse response = manager.ServePage(request);
+    response.ReadStreamIntoBody();
+    return response;
+}
+
 inline std::string Base64(std::string_view bytes) {
     static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;

@@ -5,6 +5,7 @@
 #include "viewer/core/HttpPageServer.h"
 #include "viewer/core/RequestPath.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quill {
@@ -23,7 +24,8 @@ TEbookManager::TEbookManager(const void* archive, TManagerOptions options) {
     History = std::make_unique<TTransaction_history>();
     const std::int32_t count = Invoker->EntryCount();
     entryKeys_.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (std::int32_t i = 0; i < count; ++i) entryKeys_.push_back(EntryKey(EntryName(Invoker->GetEntry(i))));
+    for (std::int32_t i = 0; i < count; ++i) entryKeys_.emplace_back(EntryKey(EntryName(Invoker->GetEntry(i))), i);
+    std::sort(entryKeys_.begin(), entryKeys_.end());
 
     try {
         if (options.Listen) {

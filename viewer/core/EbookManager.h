@@ -85,10 +85,17 @@ public:
 private:
     void StartServer(std::int32_t firstPort);
     bool LoginAccepts(const TPageRequest& request);
-    // Every matching entry inflated and appended, highlighted when asked.
-    std::string ReadEntries(const std::string& path, const THighlightState& highlight) const;
+    // The entries whose key matches the path, in directory order.
+    std::vector<std::int32_t> MatchingEntries(const std::string& path) const;
+    // The entries inflated whole, highlighted and appended.
+    std::string HighlightedEntries(const std::vector<std::int32_t>& entries, const THighlightState& highlight) const;
+    // Sets the entries as the streamed body: the stored zlib stream itself, marked deflate, when
+    // the request takes deflate and one entry matches; else inflated while it is sent. False,
+    // and nothing set, when every entry inflates to nothing.
+    bool SetEntryBody(const std::vector<std::int32_t>& entries, bool acceptsDeflate, TPageResponse& response) const;
 
-    std::vector<std::string> entryKeys_;  // EntryKey of every entry, in directory order
+    // EntryKey and index of every entry, sorted by key, then by index.
+    std::vector<std::pair<std::string, std::int32_t>> entryKeys_;
     TLoginCheck login_;
     mutable std::mutex highlightLock_;
     THighlightState highlight_;

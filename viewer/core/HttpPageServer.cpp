@@ -1,133 +1,338 @@
 #include "viewer/core/HttpPageServer.h"
 
 #include "viewer/core/GeneratedPages.h"
-#include "viewer/core/RequestPath.h"
+#include "viewer/core/HttpRequestHead.h"
 
-#include <httplib.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <list>
 #include <mutex>
-#include <sys/socket.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace quill {
 
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
 namespace {
 
-constexpr const char* LoopbackAddress = "127.0.0.1";
-constexpr time_t ConnectionIdleSeconds = 1;  // the shortest keep-alive wait cpp-httplib takes
-constexpr time_t ReadTimeoutSeconds = 1;
-constexpr time_t WriteTimeoutSeconds = 2;
-constexpr time_t ProbeConnectSeconds = 1;
-constexpr time_t ProbeReadSeconds = 2;
+constexpr auto HeadDeadline = std::chrono::seconds(5);   // a whole request head, or an idle kept connection
+constexpr auto BodyDeadline = std::chrono::seconds(5);   // a whole request body
+constexpr auto WriteDeadline = std::chrono::seconds(10); // each piece of an answer
+constexpr auto LingerDeadline = std::chrono::seconds(1); // reading what a refused client still sends
+constexpr auto AcceptRetryDelay = std::chrono::milliseconds(50);
+constexpr auto ProbeDeadline = std::chrono::seconds(2);
+constexpr std::size_t LingerBytes = 1 << 20;
+constexpr unsigned MostServerThreads = 8;
+constexpr rlim_t WantedDescriptors = 8192;
+constexpr std::size_t MostConnections = 4096;
+constexpr std::size_t ReservedDescriptors = 512;  // for the browser engine and everything else
 
-// SO_REUSEADDR only: cpp-httplib's default SO_REUSEPORT would let a second listener bind the
-// same port beside ours.
-void LoopbackSocketOptions(socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+const net::ip::address_v4 Loopback = net::ip::address_v4::loopback();
+
+// Raises the soft descriptor limit towards the hard one (a thousand idle clients must not take
+// every descriptor), and returns how many connections the server then keeps at most.
+std::size_t ConnectionLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 256;
+    const rlim_t wanted = std::min(limit.rlim_max, WantedDescriptors);
+    if (limit.rlim_cur < wanted) {
+        rlimit raised = limit;
+        raised.rlim_cur = wanted;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const auto available = limit.rlim_cur == RLIM_INFINITY ? MostConnections : static_cast<std::size_t>(limit.rlim_cur);
+    return std::clamp<std::size_t>(available > 2 * ReservedDescriptors ? available - ReservedDescriptors : available / 2,
+                                   16, MostConnections);
 }
 
-// cpp-httplib listens with a backlog of 5 connections. A page with many pictures, or several
-// windows at once, opens more than that before the server accepts them; the kernel then drops
-// the further connection requests and the browser waits a second before it tries again. The
-// listening socket is a protected member, so a subclass can give it a longer queue.
-class LoopbackServer : public httplib::Server {
+class TConnection;
+
+// What the server's threads share: the handler, the connections and the I/O context.
+struct TServerState {
+    explicit TServerState(TPageHandler h) : handler(std::move(h)) {}
+
+    void Accept();
+    void Register(const std::shared_ptr<TConnection>& connection);
+    void Unregister(std::list<std::weak_ptr<TConnection>>::iterator at);
+    // Closes the connection that has waited longest for a request head.
+    void CloseOldestWaiting();
+
+    TPageHandler handler;
+    std::int32_t port = 0;
+    std::size_t maxConnections = MostConnections;
+    // Declared before the I/O context: connections still held by its handlers unregister
+    // while it is destroyed.
+    std::mutex connectionsLock;
+    std::list<std::weak_ptr<TConnection>> connections;  // in the order they were accepted
+    std::size_t connectionCount = 0;
+
+    unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 2u, MostServerThreads);
+    net::io_context io{static_cast<int>(threadCount)};
+    tcp::acceptor acceptor{io};
+    net::steady_timer acceptRetry{io};
+    std::vector<std::thread> threads;
+    std::mutex stopLock;
+    bool stopped = false;
+};
+
+// One client connection: reads request heads and bodies under their deadlines, answers, and
+// keeps the connection or closes it. All its steps run on its own strand.
+class TConnection : public std::enable_shared_from_this<TConnection> {
 public:
-    bool BindWithQueue(const std::string& host, int port) {
-        return bind_to_port(host, port) && ::listen(svr_sock_, SOMAXCONN) == 0;
+    TConnection(tcp::socket socket, TServerState& server)
+        : server_(server), stream_(std::move(socket)), buffer_(MaxRequestHeadBytes + MaxRequestBodyBytes) {}
+    ~TConnection() { server_.Unregister(registration_); }
+
+    void Start() { net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHead(); }); }
+    // Closes the socket from any thread; the steps under way end.
+    void CloseSoon() {
+        net::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
     }
+    // Closes the socket at once: on the connection's strand, or while no server thread runs.
+    void Close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+    // True, once, for a connection that waits for a request head: it is then closed, and not
+    // chosen again while its close is on its way.
+    bool TakeIfWaiting() { return waitingForHead_.exchange(false); }
+
+    std::list<std::weak_ptr<TConnection>>::iterator registration_;
+
+private:
+    void ReadHead() {
+        waitingForHead_ = true;
+        parser_.emplace();
+        PrepareParser(*parser_);
+        stream_.expires_after(HeadDeadline);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHead(error); });
+    }
+
+    void OnHead(beast::error_code error) {
+        waitingForHead_ = false;
+        if (error) return Refuse(RefusalForReadError(error, true));
+        plan_ = PlanRequest(*parser_, server_.port);
+        if (plan_.Refusal != 0) return Refuse(plan_.Refusal);
+        if (parser_->is_done()) return Answer();
+        if (!plan_.ExpectsContinue) return ReadBody();
+        stream_.expires_after(WriteDeadline);
+        net::async_write(stream_, net::buffer(ContinueText),
+                         [self = shared_from_this()](beast::error_code written, std::size_t) {
+                             if (written) return self->Close();
+                             self->ReadBody();
+                         });
+    }
+
+    void ReadBody() {
+        parser_->body_limit(MaxRequestBodyBytes);
+        stream_.expires_after(BodyDeadline);
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return self->Refuse(RefusalForReadError(error, false));
+            self->parser_->release();
+            self->Answer();
+        });
+    }
+
+    void Answer() {
+        answer_.emplace(CallHandler(server_.handler, plan_.Request), plan_.HeadOnly, plan_.KeepAlive,
+                        plan_.ChunkedAllowed, pieces_);
+        WriteNext();
+    }
+
+    void WriteNext() {
+        const auto parts = answer_->Next();
+        if (parts[0].empty() && parts[1].empty()) {
+            const bool keep = answer_->KeepAlive();
+            answer_.reset();
+            if (keep) return ReadHead();
+            beast::error_code ignored;
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            return Close();
+        }
+        stream_.expires_after(WriteDeadline);
+        const std::array<net::const_buffer, 2> buffers = {net::buffer(parts[0].data(), parts[0].size()),
+                                                          net::buffer(parts[1].data(), parts[1].size())};
+        net::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return self->Close();
+            self->WriteNext();
+        });
+    }
+
+    // Sends the refusal (none for status 0), then reads and drops what the client still sends
+    // for a moment, so that the refusal reaches it before the connection closes.
+    void Refuse(int status) {
+        if (status == 0) return Close();
+        refusal_ = RefusalAnswer(status);
+        stream_.expires_after(WriteDeadline);
+        net::async_write(stream_, net::buffer(refusal_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return self->Close();
+            beast::error_code ignored;
+            self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            self->stream_.expires_after(LingerDeadline);
+            self->Linger();
+        });
+    }
+
+    void Linger() {
+        if (pieces_.size() < 16384) pieces_.resize(16384);
+        stream_.async_read_some(net::buffer(pieces_), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+            self->lingered_ += n;
+            if (error || self->lingered_ > LingerBytes) return self->Close();
+            self->Linger();
+        });
+    }
+
+    static constexpr std::string_view ContinueText = "HTTP/1.1 100 Continue\r\n\r\n";
+
+    TServerState& server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<TRequestParser> parser_;
+    TRequestPlan plan_;
+    std::optional<TAnswerWriter> answer_;
+    std::vector<char> pieces_;  // the pieces of streamed answers, kept for the next request
+    std::string refusal_;
+    std::size_t lingered_ = 0;
+    std::atomic<bool> waitingForHead_{false};
 };
 
 }  // namespace
 
-struct THttpPageServer::Impl {
-    explicit Impl(Handler h) : handler(std::move(h)) {}
-
-    void Answer(const httplib::Request& req, httplib::Response& res) {
-        TPageRequest request;
-        request.Path = DecodeRequestPath(req.target);
-        request.Host = req.get_header_value("Host");
-        if (req.has_header("Authorization")) request.Authorization = req.get_header_value("Authorization");
-        TPageResponse answer;
-        try {
-            answer = handler(request);
-        } catch (const std::exception& error) {
-            answer = TPageResponse{500, {{"Content-Type", "text/html"}}, error.what()};
-        } catch (...) {
-            answer = TPageResponse{500, {{"Content-Type", "text/html"}}, "Internal server error"};
-        }
-        res.status = answer.Status;
-        for (auto& [name, value] : answer.Headers) res.set_header(name, value);
-        res.body = std::move(answer.Body);
-    }
-
-    Handler handler;
-    LoopbackServer server;
-    std::thread listener;
-    std::mutex stopLock;
-    std::mutex stateLock;
-    std::condition_variable listenerEnded;
-    bool ended = false;
+struct THttpPageServer::Impl : TServerState {
+    using TServerState::TServerState;
 };
 
-THttpPageServer::THttpPageServer(Handler handler) : impl_(std::make_unique<Impl>(std::move(handler))) {
-    httplib::Server& server = impl_->server;
-    server.set_socket_options(LoopbackSocketOptions);
-    server.set_keep_alive_max_count(1);
-    server.set_keep_alive_timeout(ConnectionIdleSeconds);
-    server.set_read_timeout(ReadTimeoutSeconds, 0);
-    server.set_write_timeout(WriteTimeoutSeconds, 0);
-    Impl* impl = impl_.get();
-    // GET and HEAD are answered before routing; POST goes through a route so that its body is
-    // read before the answer (an unread body would reset the connection under the answer).
-    server.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
-        if (req.method != "GET" && req.method != "HEAD") return httplib::Server::HandlerResponse::Unhandled;
-        impl->Answer(req, res);
-        return httplib::Server::HandlerResponse::Handled;
+void TServerState::Accept() {
+    acceptor.async_accept(net::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+        if (error == net::error::operation_aborted) return;
+        if (error) {
+            // Out of descriptors, most likely: make room and try again shortly.
+            CloseOldestWaiting();
+            acceptRetry.expires_after(AcceptRetryDelay);
+            acceptRetry.async_wait([this](beast::error_code waited) {
+                if (!waited) Accept();
+            });
+            return;
+        }
+        auto connection = std::make_shared<TConnection>(std::move(socket), *this);
+        Register(connection);
+        connection->Start();
+        Accept();
     });
-    server.Post("[\\s\\S]*", [impl](const httplib::Request& req, httplib::Response& res) { impl->Answer(req, res); });
 }
+
+void TServerState::Register(const std::shared_ptr<TConnection>& connection) {
+    bool full = false;
+    {
+        std::lock_guard guard(connectionsLock);
+        connection->registration_ = connections.insert(connections.end(), connection);
+        full = ++connectionCount > maxConnections;
+    }
+    if (full) CloseOldestWaiting();
+}
+
+void TServerState::Unregister(std::list<std::weak_ptr<TConnection>>::iterator at) {
+    std::lock_guard guard(connectionsLock);
+    connections.erase(at);
+    --connectionCount;
+}
+
+void TServerState::CloseOldestWaiting() {
+    // A connection may end on another thread meanwhile: the ones looked at are released only
+    // after the lock, since the last release unregisters under it.
+    std::vector<std::shared_ptr<TConnection>> looked;
+    {
+        std::lock_guard guard(connectionsLock);
+        for (const auto& weak : connections) {
+            looked.push_back(weak.lock());
+            if (looked.back() && looked.back()->TakeIfWaiting()) {
+                looked.back()->CloseSoon();
+                break;
+            }
+        }
+    }
+}
+
+THttpPageServer::THttpPageServer(Handler handler) : impl_(std::make_unique<Impl>(std::move(handler))) {}
 
 THttpPageServer::~THttpPageServer() { Stop(); }
 
-bool THttpPageServer::Bind(std::int32_t port) { return impl_->server.BindWithQueue(LoopbackAddress, port); }
+bool THttpPageServer::Bind(std::int32_t port) {
+    beast::error_code error;
+    tcp::acceptor& acceptor = impl_->acceptor;
+    if (acceptor.is_open()) acceptor.close(error);
+    acceptor.open(tcp::v4(), error);
+    // SO_REUSEADDR only (no SO_REUSEPORT): no second listener may bind the same port beside ours.
+    if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+    if (!error) acceptor.bind(tcp::endpoint(Loopback, static_cast<std::uint16_t>(port)), error);
+    // A browser opens many connections at once; the queue holds them until they are accepted.
+    if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (error) {
+        acceptor.close(error);
+        return false;
+    }
+    impl_->port = port;
+    return true;
+}
 
 void THttpPageServer::Start() {
-    impl_->listener = std::thread([impl = impl_.get()] {
-        impl->server.listen_after_bind();
-        std::lock_guard guard(impl->stateLock);
-        impl->ended = true;
-        impl->listenerEnded.notify_all();
-    });
+    impl_->maxConnections = ConnectionLimit();
+    impl_->Accept();
+    for (unsigned i = 0; i < impl_->threadCount; ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->io.run(); });
 }
 
 void THttpPageServer::Stop() {
     std::lock_guard guard(impl_->stopLock);
-    if (!impl_->listener.joinable()) return;
-    // The listening thread may not run yet, and stop() does nothing until it does: ask again
-    // until it has. listen_after_bind returns after its connection threads have finished.
-    std::unique_lock state(impl_->stateLock);
-    bool asked = false;
-    while (!impl_->ended) {
-        if (!asked && impl_->server.is_running()) {
-            impl_->server.stop();
-            asked = true;
-        }
-        impl_->listenerEnded.wait_for(state, std::chrono::milliseconds(10));
+    if (impl_->stopped) return;
+    impl_->stopped = true;
+    impl_->io.stop();
+    for (auto& thread : impl_->threads) thread.join();
+    beast::error_code ignored;
+    impl_->acceptor.close(ignored);
+    // No server thread runs any more: the connections close here, whatever their clients do.
+    std::vector<std::shared_ptr<TConnection>> open;
+    {
+        std::lock_guard connectionsGuard(impl_->connectionsLock);
+        for (const auto& weak : impl_->connections)
+            if (auto connection = weak.lock()) open.push_back(std::move(connection));
     }
-    state.unlock();
-    impl_->listener.join();
+    for (auto& connection : open) connection->Close();
 }
 
 bool ProbeAnswers(std::int32_t port) {
-    httplib::Client probe(LoopbackAddress, port);
-    probe.set_connection_timeout(ProbeConnectSeconds, 0);
-    probe.set_read_timeout(ProbeReadSeconds, 0);
-    probe.set_write_timeout(ProbeReadSeconds, 0);
-    probe.set_keep_alive(false);
-    httplib::Result result = probe.Get(std::string(NavigationPagePath));
-    return result && result->status >= 200 && result->status <= 299;
+    net::io_context io;
+    beast::tcp_stream stream(io);
+    beast::flat_buffer buffer;
+    http::request<http::empty_body> request{http::verb::get, std::string(NavigationPagePath), 11};
+    request.set(http::field::host, LoopbackHost(port));
+    request.set(http::field::connection, "close");
+    http::response_parser<http::empty_body> answer;
+    bool answered = false;
+    stream.expires_after(ProbeDeadline);
+    stream.async_connect(tcp::endpoint(Loopback, static_cast<std::uint16_t>(port)), [&](beast::error_code error) {
+        if (error) return;
+        http::async_write(stream, request, [&](beast::error_code written, std::size_t) {
+            if (written) return;
+            http::async_read_header(stream, buffer, answer, [&](beast::error_code read, std::size_t) {
+                answered = !read && answer.get().result_int() >= 200 && answer.get().result_int() <= 299;
+            });
+        });
+    });
+    io.run();
+    return answered;
 }
 
 }  // namespace quill

@@ -1,20 +1,24 @@
 #pragma once
-// The page server on the loopback address: cpp-httplib behind a request handler that works on
-// TPageRequest and TPageResponse. One request per connection; GET, HEAD and POST reach the
-// handler alike (HEAD without the body). A handler that throws gives status 500 with the
-// error's text as the body.
+// The page server on the loopback address: an event-driven HTTP server (Boost.Beast on Asio)
+// behind a request handler that works on TPageRequest and TPageResponse. A few threads serve
+// any number of connections; GET, HEAD and POST reach the handler alike (HEAD without the body).
+// The rules of a request and the framing of answers are in HttpExchange.h.
+//
+// Connections: a request head must be complete within a few seconds of its first byte (or of
+// the previous answer, on a kept connection), whatever pace its bytes come at; a body likewise.
+// A connection is kept for further requests when the client asks. When connections reach the
+// limit, the one that has waited longest for a head is closed for the new one.
 
-#include "viewer/core/PageRequest.h"
+#include "viewer/core/HttpExchange.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace quill {
 
 class THttpPageServer {
 public:
-    using Handler = std::function<TPageResponse(const TPageRequest&)>;
+    using Handler = TPageHandler;
 
     explicit THttpPageServer(Handler handler);
     // Stops the server first.
@@ -25,11 +29,10 @@ public:
     // Binds and listens on 127.0.0.1:port; false when that fails (the port is held, say).
     // Connections wait in the backlog until Start.
     bool Bind(std::int32_t port);
-    // Serves on a listening thread of its own.
+    // Serves on threads of its own.
     void Start();
-    // Stops listening and returns once the listening thread and every connection thread have
-    // ended; a request in progress is answered first. An idle connection is given up after at
-    // most about a second.
+    // Returns once the server's threads have ended and every connection is closed: a handler
+    // running then finishes its step, nothing waits for a client.
     void Stop();
 
 private:
@@ -37,9 +40,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Sends GET "/navigation_bar/navigate.h" to 127.0.0.1:port with short connect and read
-// time-outs. True when the answer came with a success status (2xx); any failure or time-out
-// counts as false.
+// Sends GET "/navigation_bar/navigate.h" to 127.0.0.1:port and waits at most two seconds in
+// all. True when the answer came with a success status (2xx); any failure or time-out counts
+// as false.
 bool ProbeAnswers(std::int32_t port);
 
 }  // namespace quill

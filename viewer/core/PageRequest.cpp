@@ -19,4 +19,12 @@ void TPageResponse::SetHeader(std::string name, std::string value) {
     Headers.emplace_back(std::move(name), std::move(value));
 }
 
+void TPageResponse::ReadStreamIntoBody() {
+    if (!Stream) return;
+    Body.clear();
+    char piece[16384];
+    while (const std::size_t n = Stream->Read(piece, sizeof piece)) Body.append(piece, n);
+    Stream.reset();
+}
+
 }  // namespace quill

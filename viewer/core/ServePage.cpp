@@ -5,8 +5,12 @@
 #include "package/AnsiText.h"
 #include "package/ArchiveFormat.h"
 #include "package/PageText.h"
+#include "viewer/core/EntryBody.h"
 #include "viewer/core/GeneratedPages.h"
+#include "viewer/core/HttpExchange.h"
 #include "viewer/core/RequestPath.h"
+
+#include <algorithm>
 
 namespace quill {
 
@@ -42,7 +46,7 @@ std::string HighlightSpan(std::string_view searchText) {
 
 TPageResponse TEbookManager::ServePage(const TPageRequest& request) {
     // Pages of other sites that reach this port through a name of their own get nothing.
-    if (request.Host != "127.0.0.1:" + PortText) return TPageResponse{403, {}, {}};
+    if (request.Host != LoopbackHost(Port)) return TPageResponse{403, {}, {}, nullptr};
     const std::string& path = request.Path;
     if (path.empty() || path == "/") return TPageResponse{};
     if (!History->HasPending()) return HtmlAnswer(200, std::string(TransactionNotInitiatedText));
@@ -52,18 +56,23 @@ TPageResponse TEbookManager::ServePage(const TPageRequest& request) {
 
     TPageResponse response = HtmlAnswer(200, {});
     response.SetHeader("Content-Type", std::string(ContentTypeOf(path)));
-    try {
-        response.Body = ReadEntries(path, Highlight());
-    } catch (const std::exception& error) {
-        // The status line has gone out by now: the error's text is the body.
-        response.Body = error.what();
+    const std::vector<std::int32_t> entries = MatchingEntries(path);
+    const THighlightState highlight = Highlight();
+    if (highlight.Highlight && !IsBinaryExtension(ExtensionOf(path))) {
+        try {
+            response.Body = HighlightedEntries(entries, highlight);
+        } catch (const std::exception& error) {
+            // The status line has gone out by now: the error's text is the body.
+            response.Body = error.what();
+            return response;
+        }
+        if (!response.Body.empty()) return response;
+    } else if (SetEntryBody(entries, request.AcceptsDeflate, response)) {
         return response;
     }
-    if (response.Body.empty()) {
-        response.SetHeader("Content-Type", "text/html");
-        response.Body = PageNotFoundText;
-        History->CommitNext();
-    }
+    response.SetHeader("Content-Type", "text/html");
+    response.Body = PageNotFoundText;
+    History->CommitNext();
     return response;
 }
 
@@ -76,23 +85,41 @@ bool TEbookManager::LoginAccepts(const TPageRequest& request) {
     return true;
 }
 
-std::string TEbookManager::ReadEntries(const std::string& path, const THighlightState& highlight) const {
+std::vector<std::int32_t> TEbookManager::MatchingEntries(const std::string& path) const {
     const std::string key = UpperCaseAscii(path);
-    const bool highlighted = highlight.Highlight && !IsBinaryExtension(ExtensionOf(path));
-    const std::string span = highlighted ? HighlightSpan(highlight.SearchText) : std::string();
+    auto match = std::lower_bound(entryKeys_.begin(), entryKeys_.end(), key,
+                                  [](const auto& entry, const std::string& wanted) { return entry.first < wanted; });
+    std::vector<std::int32_t> entries;
+    for (; match != entryKeys_.end() && match->first == key; ++match) entries.push_back(match->second);
+    return entries;
+}
+
+std::string TEbookManager::HighlightedEntries(const std::vector<std::int32_t>& entries,
+                                              const THighlightState& highlight) const {
+    const std::string span = HighlightSpan(highlight.SearchText);
     MemoryStream body;
-    for (std::size_t i = 0; i < entryKeys_.size(); ++i) {
-        if (entryKeys_[i] != key) continue;
-        const auto index = static_cast<std::int32_t>(i);
-        if (!highlighted) {
-            Invoker->ExtractEntry(index, body);
-            continue;
-        }
+    for (const std::int32_t index : entries) {
         MemoryStream page;
         Invoker->ExtractEntry(index, page);
         ReplaceOutsideTags(page, body, highlight.SearchText, span, highlight.CaseSensitive);
     }
     return std::move(body.Bytes());
+}
+
+bool TEbookManager::SetEntryBody(const std::vector<std::int32_t>& entries, bool acceptsDeflate,
+                                TPageResponse& response) const {
+    std::vector<EntryStart> starts;
+    for (const std::int32_t index : entries) starts.push_back(PeekEntry(*Invoker, index));
+    if (std::all_of(starts.begin(), starts.end(), [](EntryStart start) { return start == EntryStart::Empty; }))
+        return false;
+    // A damaged stream is inflated, so that its error is the answer rather than the browser's.
+    if (acceptsDeflate && entries.size() == 1 && starts.front() == EntryStart::HasBytes) {
+        response.SetHeader("Content-Encoding", "deflate");
+        response.Stream = std::make_unique<TStoredEntry>(*Invoker, entries.front());
+    } else {
+        response.Stream = std::make_unique<TInflatedEntries>(*Invoker, entries);
+    }
+    return true;
 }
 
 }  // namespace quill

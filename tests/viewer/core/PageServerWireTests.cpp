@@ -1,4 +1,5 @@
-// The page server over real loopback sockets. Every test here holds the "ports" lock.
+// The page server over real loopback sockets. Every port search starts at a port the kernel
+// chose, so other programs may hold any port.
 
 #include "ViewerTestSupport.h"
 #include "viewer/core/HttpPageServer.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -55,8 +57,23 @@ private:
     std::thread acceptor_;
 };
 
+// A port from the kernel's own choice that nothing listens on just now: where a test starts
+// its port search, so that no test depends on which ports other programs hold.
+int SomeFreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no port from the kernel");
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 std::unique_ptr<test::Ebook> ListeningEbook(std::vector<std::pair<std::string, std::string>> pages,
-                                            int firstPort = FirstServerPort) {
+                                            int firstPort = SomeFreePort()) {
     pages.insert(pages.begin(), {"config.ini", test::SettingsText({})});
     TManagerOptions options;
     options.FirstPort = firstPort;
@@ -70,27 +87,59 @@ httplib::Client ClientOf(const TEbookManager& manager) {
     return client;
 }
 
-TEST(PageServerWire, AnswersTheLoopbackHostOnlyOneRequestPerConnection) {
+int ConnectTo(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect to port " + std::to_string(port));
+    timeval wait{10, 0};  // only to end a test that would hang
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return fd;
+}
+
+// Sends bytes as they are (stopping when the server no longer takes them) and reads the
+// answer until the server closes; "<timeout>" is appended when it does not.
+std::string Exchange(int port, const std::string& bytes) {
+    const int fd = ConnectTo(port);
+    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[65536];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) != 0;) {
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) answer += "<timeout>";
+            break;
+        }
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return answer;
+}
+
+std::string StatusLineOf(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+TEST(PageServerWire, AnswersTheLoopbackHostAndKeepsConnectionsTheClientKeeps) {
     auto ebook = ListeningEbook({{"index.htm", "<p>index</p>"}, {"c++.htm", "plus"}});
     TEbookManager& manager = *ebook->Manager;
-    EXPECT_EQ(manager.Port, 5055);
-    EXPECT_EQ(manager.PortText, "5055");
     auto client = ClientOf(manager);
+    client.set_keep_alive(true);
 
     auto idle = client.Get("/index.htm");
     ASSERT_TRUE(idle);
     EXPECT_EQ(idle->status, 200);
     EXPECT_EQ(idle->body, TransactionNotInitiatedText);
-    EXPECT_EQ(idle->get_header_value("Connection"), "close");
+    EXPECT_EQ(idle->get_header_value("Connection"), "keep-alive");
 
-    manager.History->AddTransaction("http://127.0.0.1:5055/index.htm");
+    manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
     auto page = client.Get("/index.htm?from=test");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->body, "<p>index</p>");
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
 
-    auto foreign = client.Get("/index.htm", {{"Host", "localhost:5055"}});
+    auto foreign = client.Get("/index.htm", {{"Host", "localhost:" + manager.PortText}});
     ASSERT_TRUE(foreign);
     EXPECT_EQ(foreign->status, 403);
     EXPECT_TRUE(foreign->body.empty());
@@ -100,17 +149,25 @@ TEST(PageServerWire, AnswersTheLoopbackHostOnlyOneRequestPerConnection) {
     auto plus = client.Get("/c++.htm");
     ASSERT_TRUE(plus);
     EXPECT_EQ(plus->body, "plus");
-    auto posted = client.Post("/c%2B%2B.htm", std::string(1 << 20, 'x'), "text/plain");
+    auto posted = client.Post("/c%2B%2B.htm", std::string(MaxRequestBodyBytes, 'x'), "text/plain");
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->body, "plus");
     EXPECT_TRUE(manager.History->HasPending());
+
+    // Two requests on one connection, the second asking to close it.
+    const std::string host = "Host: " + LoopbackHost(manager.Port) + "\r\n";
+    const std::string both = Exchange(manager.Port, "GET /c++.htm HTTP/1.1\r\n" + host + "\r\nGET /index.htm HTTP/1.1\r\n" +
+                                                        host + "Connection: close\r\n\r\n");
+    EXPECT_EQ(test::CountOccurrencesOf(both, "HTTP/1.1 200 OK"), 2u) << both;
+    EXPECT_NE(both.find("plus"), std::string::npos);
+    EXPECT_EQ(both.substr(both.size() - 12), "<p>index</p>");
 }
 
 TEST(PageServerWire, HeadOfAMissingPageCommits) {
     auto ebook = ListeningEbook({{"index.htm", "page"}});
     TEbookManager& manager = *ebook->Manager;
     auto client = ClientOf(manager);
-    manager.History->AddTransaction("http://127.0.0.1:5055/missing.htm");
+    manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/missing.htm");
     auto head = client.Head("/missing.htm");
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);
@@ -118,30 +175,39 @@ TEST(PageServerWire, HeadOfAMissingPageCommits) {
     EXPECT_FALSE(manager.History->HasPending());
 }
 
-TEST(PageServerWire, FurtherManagersTakeTheNextPorts) {
-    auto first = ListeningEbook({});
-    auto second = ListeningEbook({});
-    auto third = ListeningEbook({});
-    EXPECT_EQ(first->Manager->Port, 5055);
-    EXPECT_EQ(second->Manager->Port, 5056);
-    EXPECT_EQ(third->Manager->Port, 5057);
+TEST(PageServerWire, FurtherManagersPassOverThePortsOfRunningOnes) {
+    const int start = SomeFreePort();
+    auto first = ListeningEbook({}, start);
+    auto second = ListeningEbook({}, start);
+    auto third = ListeningEbook({}, start);
+    EXPECT_GE(first->Manager->Port, start);
+    EXPECT_GT(second->Manager->Port, first->Manager->Port);
+    EXPECT_GT(third->Manager->Port, second->Manager->Port);
+    EXPECT_TRUE(ProbeAnswers(first->Manager->Port));
 }
 
 TEST(PageServerWire, PassesOverPortsHeldByOtherPrograms) {
     for (auto mode : {RawListener::Mode::AcceptAndClose, RawListener::Mode::NeverAnswer}) {
-        RawListener other(5055, mode);
-        auto ebook = ListeningEbook({});
-        EXPECT_EQ(ebook->Manager->Port, 5056);
+        const int held = SomeFreePort();
+        RawListener other(held, mode);
+        EXPECT_FALSE(ProbeAnswers(held));
+        auto ebook = ListeningEbook({}, held);
+        EXPECT_GT(ebook->Manager->Port, held);
     }
 }
 
 TEST(PageServerWire, SkipsPortsTheBrowserRefuses) {
     auto ebook = ListeningEbook({}, 5060);
-    EXPECT_EQ(ebook->Manager->Port, 5062);
+    EXPECT_GE(ebook->Manager->Port, 5062);
 }
 
 TEST(PageServerWire, NoPortLeftIsAClearError) {
-    RawListener last(LastTcpPort, RawListener::Mode::AcceptAndClose);
+    // Held by this listener or by another program: either way nothing is left from there.
+    std::unique_ptr<RawListener> last;
+    try {
+        last = std::make_unique<RawListener>(LastTcpPort, RawListener::Mode::AcceptAndClose);
+    } catch (const std::runtime_error&) {
+    }
     try {
         ListeningEbook({}, LastTcpPort);
         FAIL() << "a manager started without a port";
@@ -150,11 +216,12 @@ TEST(PageServerWire, NoPortLeftIsAClearError) {
     }
 }
 
-TEST(PageServerWire, DestructionWaitsForRequestsInFlightAndIdleConnections) {
+// The server stops with requests in flight and a connection that never sends a byte.
+TEST(PageServerWire, DestructionEndsRequestsInFlightAndIdleConnections) {
     std::string big(4 << 20, 'p');
     auto ebook = ListeningEbook({{"big.htm", big}});
     const int port = ebook->Manager->Port;
-    ebook->Manager->History->AddTransaction("http://127.0.0.1:5055/big.htm");
+    ebook->Manager->History->AddTransaction("http://127.0.0.1:" + ebook->Manager->PortText + "/big.htm");
 
     // An idle connection, as a browser opens ahead of need.
     int idle = socket(AF_INET, SOCK_STREAM, 0);
@@ -165,7 +232,7 @@ TEST(PageServerWire, DestructionWaitsForRequestsInFlightAndIdleConnections) {
     ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
     std::atomic<int> served{0};
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false};  // the clients' loops; the server may end answers part-way
     std::vector<std::thread> clients;
     for (int i = 0; i < 4; ++i)
         clients.emplace_back([&] {
@@ -193,7 +260,7 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
     auto ebook = std::make_unique<test::Ebook>(
         std::vector<std::pair<std::string, std::string>>{{"config.ini", test::SettingsText(settings)},
                                                          {"index.htm", "<p>text</p>"}},
-        TManagerOptions{});
+        TManagerOptions{true, SomeFreePort(), {}});
     TEbookManager& manager = *ebook->Manager;
     const std::string marked =
         "<p><span style=\"background:yellow;mso-highlight:yellow\">TEXT</span></p>";
@@ -232,8 +299,8 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
 // A browser opens several connections at once (a page and its pictures, other windows): every one
 // waits in the server's queue until it is accepted, none is dropped to be retried seconds later.
 TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
-    THttpPageServer server([](const TPageRequest&) { return TPageResponse{200, {}, "ok"}; });
-    int port = 5100;
+    THttpPageServer server([](const TPageRequest&) { return TPageResponse{200, {}, "ok", nullptr}; });
+    int port = SomeFreePort();
     while (!server.Bind(port)) ++port;
     // Not started yet: nothing is accepted, so every connection must find room in the queue.
     constexpr int Connections = 24;
@@ -264,7 +331,7 @@ TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
         EXPECT_EQ(error, 0);
     }
     server.Start();
-    const std::string request = "GET /page.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request = "GET /page.htm HTTP/1.1\r\nHost: " + LoopbackHost(port) + "\r\nConnection: close\r\n\r\n";
     for (int fd : sockets) {
         const int flags = fcntl(fd, F_GETFL);
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -276,6 +343,143 @@ TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
         close(fd);
     }
     server.Stop();
+}
+
+
+// Clients that send their heads a byte at a time, or nothing at all, hold their own connections
+// and nothing else: the reader's requests are answered meanwhile, a head that is not complete
+// within the server's deadline is cut off however steadily its bytes come, and the server stops
+// without waiting for any of them.
+TEST(PageServerWire, SlowAndIdleClientsNeitherStallServingNorHoldTheStop) {
+    auto ebook = ListeningEbook({{"index.htm", "page"}});
+    const int port = ebook->Manager->Port;
+    const std::string host = "Host: " + LoopbackHost(port) + "\r\n";
+    constexpr int Trickling = 16;
+    std::atomic<int> cutOff{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> trickling;
+    for (int i = 0; i < Trickling; ++i)
+        trickling.emplace_back([&] {
+            const int fd = ConnectTo(port);
+            const std::string head = "GET /index.htm HTTP/1.1\r\n" + host + "X-Slow: " + std::string(4000, 'a');
+            for (std::size_t at = 0; at < head.size() && !stop; ++at) {
+                if (send(fd, head.data() + at, 1, MSG_NOSIGNAL) != 1) {
+                    ++cutOff;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            close(fd);
+        });
+    std::vector<int> idle;
+    for (int i = 0; i < 200; ++i) idle.push_back(ConnectTo(port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    ebook->Manager->History->AddTransaction("http://127.0.0.1:" + ebook->Manager->PortText + "/index.htm");
+    for (int i = 0; i < 8; ++i) {
+        const std::string answer = Exchange(port, "GET /index.htm HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+        EXPECT_EQ(StatusLineOf(answer), "HTTP/1.1 200 OK") << answer;
+    }
+    // Long before the heads could be complete, every trickling client has been cut off.
+    for (int wait = 0; wait < 300 && cutOff < Trickling; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(cutOff, Trickling);
+    stop = true;
+    for (auto& thread : trickling) thread.join();
+    for (int fd : idle) close(fd);
+
+    // Connections that never send a byte close when the server stops.
+    idle.clear();
+    for (int i = 0; i < 200; ++i) idle.push_back(ConnectTo(port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ebook.reset();
+    for (int fd : idle) {
+        char byte;
+        const ssize_t n = recv(fd, &byte, 1, 0);
+        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << "an idle connection was left open";
+        close(fd);
+    }
+}
+
+// Heads and bodies beyond the limits, and heads the server does not take, are refused from the
+// head alone; a foreign Host is refused before anything else about the request counts.
+TEST(PageServerWire, RequestsBeyondTheLimitsAreRefusedBeforeTheyAreRead) {
+    auto ebook = ListeningEbook({{"index.htm", "page"}});
+    TEbookManager& manager = *ebook->Manager;
+    manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
+    const std::string host = "Host: " + LoopbackHost(manager.Port) + "\r\n";
+    const std::string gigabyte = "Content-Length: 1073741824\r\n\r\n" + std::string(1 << 20, 'x');
+    std::string headerLines;
+    for (int i = 0; i < 100000; ++i) headerLines += "X-A: b\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"a body of 1 GB to a foreign Host", "POST /index.htm HTTP/1.1\r\nHost: evil.example\r\n" + gigabyte,
+         "HTTP/1.1 403 Forbidden"},
+        {"a body of 1 GB", "POST /index.htm HTTP/1.1\r\n" + host + gigabyte, "HTTP/1.1 413 Payload Too Large"},
+        {"a chunked body beyond the limit",
+         "POST /index.htm HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n20000\r\n" + std::string(0x20000, 'x'),
+         "HTTP/1.1 413 Payload Too Large"},
+        {"100,000 header lines", "GET /index.htm HTTP/1.1\r\n" + host + headerLines + "\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"two Host headers", "GET /index.htm HTTP/1.1\r\n" + host + host + "\r\n", "HTTP/1.1 400 Bad Request"},
+        {"credentials of another scheme", "GET /index.htm HTTP/1.1\r\n" + host + "Authorization: Bearer abc\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = Exchange(manager.Port, c.bytes);
+        EXPECT_EQ(StatusLineOf(answer), c.status) << c.what << ": " << answer.substr(0, 300);
+    }
+    EXPECT_TRUE(manager.History->HasPending());
+}
+
+std::size_t PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A page that inflates far is sent while it is inflated: several clients fetching it at once
+// cost a piece of memory each, not the page.
+TEST(PageServerWire, APageIsInflatedWhileItIsSent) {
+    constexpr std::size_t PageSize = 64 << 20;
+    auto ebook = ListeningEbook({{"bomb.htm", std::string(PageSize, 'a')}});
+    const int port = ebook->Manager->Port;
+    ebook->Manager->History->AddTransaction("http://127.0.0.1:" + ebook->Manager->PortText + "/bomb.htm");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const std::size_t peakBefore = PeakResidentBytes();
+
+    std::vector<std::size_t> received(4);
+    std::vector<std::thread> clients;
+    for (std::size_t c = 0; c < received.size(); ++c)
+        clients.emplace_back([&, c] {
+            // HTTP/1.0: the body runs to the close, so every byte after the head is the page's.
+            const int fd = ConnectTo(port);
+            const std::string request = "GET /bomb.htm HTTP/1.0\r\nHost: " + LoopbackHost(port) + "\r\n\r\n";
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::vector<char> buffer(1 << 16);
+            std::string head;
+            std::size_t body = 0;
+            for (ssize_t n; (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0;) {
+                if (head.find("\r\n\r\n") == std::string::npos) {
+                    head.append(buffer.data(), static_cast<std::size_t>(n));
+                    const std::size_t end = head.find("\r\n\r\n");
+                    if (end != std::string::npos) body = head.size() - end - 4;
+                } else {
+                    body += static_cast<std::size_t>(n);
+                }
+            }
+            close(fd);
+            received[c] = body;
+        });
+    for (auto& client : clients) client.join();
+    for (std::size_t body : received) EXPECT_EQ(body, PageSize);
+    // Held whole, the pages would take 256 MB at once; the bound leaves room for the sanitizers'
+    // own memory of the client threads.
+    EXPECT_LT(PeakResidentBytes() - peakBefore, 128u << 20) << "the page was held whole";
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(ServePage, AnswersOnlyWhileATransactionIsPending) {
         TTransaction_history& history = *manager.History;
         if (c.pending) history.AddTransaction("navigation");
         const std::int32_t commitIndex = history.CommitIndex();
-        TPageResponse response = manager.ServePage(Request(c.path));
+        TPageResponse response = test::Served(manager, Request(c.path));
         EXPECT_EQ(response.Status, 200);
         EXPECT_EQ(response.Body, c.body);
         EXPECT_EQ(response.Header("Cache-Control"), c.noCache ? "no-cache" : "");
@@ -61,7 +61,7 @@ TEST(ServePage, ForeignHostGetsForbiddenAndNothingElse) {
     for (const char* host : {"localhost:5055", "127.0.0.1", "127.0.0.1:50550", "127.0.0.1:5055.evil.example",
                              "evil.example:5055", "", "127.0.0.1:5056"}) {
         for (const char* path : {"/", "/index.htm", "/navigation_bar/navigate.h", "/missing.htm"}) {
-            TPageResponse response = ebook.Manager->ServePage(TPageRequest{path, host, std::nullopt});
+            TPageResponse response = test::Served(*ebook.Manager, TPageRequest{path, host, std::nullopt});
             EXPECT_EQ(response.Status, 403) << host << path;
             EXPECT_TRUE(response.Body.empty());
             EXPECT_TRUE(response.Headers.empty());
@@ -98,7 +98,7 @@ TEST(ServePage, FindsEntriesByKeyAndAppendsEveryMatch) {
     };
     for (const Case& c : cases) {
         manager.History->AddTransaction("navigation");
-        EXPECT_EQ(manager.ServePage(Request(c.path)).Body, c.body) << c.path;
+        EXPECT_EQ(test::Served(manager, Request(c.path)).Body, c.body) << c.path;
         EXPECT_EQ(manager.History->HasPending(), c.body != NotFound) << c.path;
         manager.History->CommitNext();
     }
@@ -108,15 +108,15 @@ TEST(ServePage, ContentTypeFollowsTheEntryAndGeneratedPagesAreHtml) {
     auto ebook = OfflineEbook({}, {{"style.css", "p{}"}, {"pic.PNG", "png"}, {"odd.xyz", "x"}});
     TEbookManager& manager = *ebook.Manager;
     manager.History->AddTransaction("navigation");
-    EXPECT_EQ(manager.ServePage(Request("/style.css")).Header("Content-Type"), "text/css");
-    EXPECT_EQ(manager.ServePage(Request("/pic.png")).Header("Content-Type"), "image/png");
-    EXPECT_EQ(manager.ServePage(Request("/odd.xyz")).Header("Content-Type"), "text/html");
+    EXPECT_EQ(test::Served(manager, Request("/style.css")).Header("Content-Type"), "text/css");
+    EXPECT_EQ(test::Served(manager, Request("/pic.png")).Header("Content-Type"), "image/png");
+    EXPECT_EQ(test::Served(manager, Request("/odd.xyz")).Header("Content-Type"), "text/html");
     // Bookmark names and the about text are UTF-8; without the charset the browser guesses another.
-    EXPECT_EQ(manager.ServePage(Request("/navigation_bar/about.h")).Header("Content-Type"),
+    EXPECT_EQ(test::Served(manager, Request("/navigation_bar/about.h")).Header("Content-Type"),
               "text/html; charset=utf-8");
-    EXPECT_EQ(manager.ServePage(Request("/navigation_bar/navigate.h")).Header("Content-Type"),
+    EXPECT_EQ(test::Served(manager, Request("/navigation_bar/navigate.h")).Header("Content-Type"),
               "text/html; charset=utf-8");
-    EXPECT_EQ(manager.ServePage(Request("/missing.css")).Header("Content-Type"), "text/html");
+    EXPECT_EQ(test::Served(manager, Request("/missing.css")).Header("Content-Type"), "text/html");
 }
 
 TEST(ServePage, DamagedEntryAnswersTheZlibErrorUnderStatus200) {
@@ -134,7 +134,7 @@ TEST(ServePage, DamagedEntryAnswersTheZlibErrorUnderStatus200) {
                                              {"bad.htm", damaged}}),
                       test::Offline());
     ebook.Manager->History->AddTransaction("navigation");
-    TPageResponse response = ebook.Manager->ServePage(Request("/bad.htm"));
+    TPageResponse response = test::Served(*ebook.Manager, Request("/bad.htm"));
     EXPECT_EQ(response.Status, 200);
     EXPECT_EQ(response.Body, zlibText);
     EXPECT_TRUE(ebook.Manager->History->HasPending());
@@ -148,14 +148,14 @@ TEST(ServePage, LoginIsAskedForEntriesOnlyAndOnEveryRequest) {
     manager.History->AddTransaction("navigation");
     EXPECT_FALSE(manager.Authorized);
 
-    TPageResponse refused = manager.ServePage(Request("/index.htm"));
+    TPageResponse refused = test::Served(manager, Request("/index.htm"));
     EXPECT_EQ(refused.Status, 401);
     EXPECT_EQ(refused.Header("WWW-Authenticate"), "Basic realm=\"Protected\"");
     EXPECT_EQ(refused.Header("Cache-Control"), "no-cache");
     EXPECT_NE(refused.Body.find("401"), std::string::npos);
     // The generated pages need no login; a missing page is refused before it is looked up.
-    EXPECT_EQ(manager.ServePage(Request("/navigation_bar/navigate.h")).Status, 200);
-    EXPECT_EQ(manager.ServePage(Request("/missing.htm")).Status, 401);
+    EXPECT_EQ(test::Served(manager, Request("/navigation_bar/navigate.h")).Status, 200);
+    EXPECT_EQ(test::Served(manager, Request("/missing.htm")).Status, 401);
     EXPECT_TRUE(manager.History->HasPending());
 
     struct Case {
@@ -183,20 +183,20 @@ TEST(ServePage, LoginIsAskedForEntriesOnlyAndOnEveryRequest) {
         {"", false},
     };
     for (const Case& c : cases) {
-        TPageResponse response = manager.ServePage(Request("/index.htm", c.authorization));
+        TPageResponse response = test::Served(manager, Request("/index.htm", c.authorization));
         EXPECT_EQ(response.Status, c.accepted ? 200 : 401) << c.authorization;
         EXPECT_EQ(response.Body == "page", c.accepted) << c.authorization;
     }
     EXPECT_TRUE(manager.Authorized);
     // Passing once does not open the ebook to requests without credentials.
-    EXPECT_EQ(manager.ServePage(Request("/index.htm")).Status, 401);
+    EXPECT_EQ(test::Served(manager, Request("/index.htm")).Status, 401);
 }
 
 TEST(ServePage, EbookWithoutUsersNeedsNoLogin) {
     auto ebook = OfflineEbook({}, {{"index.htm", "page"}});
     EXPECT_TRUE(ebook.Manager->Authorized);
     ebook.Manager->History->AddTransaction("navigation");
-    EXPECT_EQ(ebook.Manager->ServePage(Request("/index.htm", "Bearer x")).Body, "page");
+    EXPECT_EQ(test::Served(*ebook.Manager, Request("/index.htm", "Bearer x")).Body, "page");
 }
 
 TEST(ServePage, HighlightsOutsideTagsWithTheTypedText) {
@@ -209,11 +209,11 @@ TEST(ServePage, HighlightsOutsideTagsWithTheTypedText) {
                                    {"pics.old\\page", "word"}});
     TEbookManager& manager = *ebook.Manager;
     manager.History->AddTransaction("navigation");
-    EXPECT_EQ(manager.ServePage(Request("/page.htm")).Body, page);
+    EXPECT_EQ(test::Served(manager, Request("/page.htm")).Body, page);
 
     const std::string span = "<span style=\"background:yellow;mso-highlight:yellow\">WORD</span>";
     manager.SetHighlight("WORD", false);
-    EXPECT_EQ(manager.ServePage(Request("/page.htm")).Body,
+    EXPECT_EQ(test::Served(manager, Request("/page.htm")).Body,
               "<a title=\"word\">A " + span + " and a " + span + "</a>");
     struct Case {
         const char* path;
@@ -221,14 +221,51 @@ TEST(ServePage, HighlightsOutsideTagsWithTheTypedText) {
     };
     const Case cases[] = {{"/pic.JPG", false},  {"/pic.jpg", false},  {"/app.exe", false},
                           {"/logo.jpeg", true}, {"/style.css", true}, {"/pics.old/page", true}};
-    for (const Case& c : cases) EXPECT_EQ(manager.ServePage(Request(c.path)).Body, c.highlighted ? span : "word") << c.path;
+    for (const Case& c : cases) EXPECT_EQ(test::Served(manager, Request(c.path)).Body, c.highlighted ? span : "word") << c.path;
 
     manager.SetHighlight("Word", true);
-    EXPECT_EQ(manager.ServePage(Request("/page.htm")).Body,
+    EXPECT_EQ(test::Served(manager, Request("/page.htm")).Body,
               "<a title=\"word\">A word and a <span style=\"background:yellow;mso-highlight:yellow\">Word</span></a>");
     manager.ClearHighlight();
-    EXPECT_EQ(manager.ServePage(Request("/page.htm")).Body, page);
+    EXPECT_EQ(test::Served(manager, Request("/page.htm")).Body, page);
     EXPECT_EQ(manager.Highlight().SearchText, "Word");
+}
+
+// A request that takes deflate gets a single entry's zlib stream as the archive holds it; what
+// needs inflating (several entries, a damaged stream, highlighting) is inflated as before.
+TEST(ServePage, SendsTheStoredStreamWhenTheRequestTakesDeflate) {
+    const std::string page = "<p>a word</p>";
+    const std::string damaged = "\x78\x9c\xff\xff\xff\xff";
+    test::Ebook ebook(test::BuildRawArchive({{"config.ini", test::Deflate(test::SettingsText({}))},
+                                             {"index.htm", test::Deflate(page, 1)},
+                                             {"twice.htm", test::Deflate("first;")},
+                                             {"TWICE.HTM", test::Deflate("second")},
+                                             {"empty.htm", test::Deflate("")},
+                                             {"bad.htm", damaged}}),
+                      test::Offline());
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    const auto serve = [&](const char* path) {
+        TPageRequest request = Request(path);
+        request.AcceptsDeflate = true;
+        return test::Served(manager, request);
+    };
+    TPageResponse stored = serve("/index.htm");
+    EXPECT_EQ(stored.Header("Content-Encoding"), "deflate");
+    EXPECT_EQ(stored.Body, test::Deflate(page, 1));
+    EXPECT_EQ(stored.Header("Content-Type"), "text/html");
+
+    EXPECT_EQ(serve("/twice.htm").Body, "first;second");
+    EXPECT_FALSE(serve("/twice.htm").HasHeader("Content-Encoding"));
+    TPageResponse bad = serve("/bad.htm");
+    EXPECT_FALSE(bad.HasHeader("Content-Encoding"));
+    EXPECT_NE(bad.Body.find("error"), std::string::npos) << bad.Body;
+    EXPECT_EQ(serve("/empty.htm").Body, NotFound);
+    manager.History->AddTransaction("navigation");
+    manager.SetHighlight("word", false);
+    TPageResponse marked = serve("/index.htm");
+    EXPECT_FALSE(marked.HasHeader("Content-Encoding"));
+    EXPECT_NE(marked.Body.find("<span"), std::string::npos);
 }
 
 TEST(EbookManager, ReadsEverySettingsEntryAndOnlyThose) {

@@ -1,0 +1,57 @@
+// zlib reads its input through pointers to const.
+#define ZLIB_CONST
+#include "package/Inflater.h"
+
+#include "package/ZStreams.h"
+
+#include <algorithm>
+#include <climits>
+#include <zlib.h>
+
+namespace quill {
+
+struct TInflater::Z {
+    z_stream stream{};
+    const unsigned char* next = nullptr;  // input not yet handed to zlib
+    std::size_t left = 0;
+};
+
+TInflater::TInflater(const void* data, std::size_t size) : z_(std::make_unique<Z>()) {
+    z_->next = static_cast<const unsigned char*>(data);
+    z_->left = size;
+    const int result = inflateInit2(&z_->stream, 15);
+    if (result != Z_OK) throw ZlibError(zError(result));
+}
+
+TInflater::~TInflater() { inflateEnd(&z_->stream); }
+
+std::size_t TInflater::Read(char* buffer, std::size_t capacity) {
+    z_stream& z = z_->stream;
+    z.next_out = reinterpret_cast<unsigned char*>(buffer);
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, UINT_MAX));
+    const uInt wanted = z.avail_out;
+    while (!ended_ && z.avail_out > 0) {
+        if (z.avail_in == 0 && z_->left > 0) {
+            const auto piece = static_cast<uInt>(std::min<std::size_t>(z_->left, UINT_MAX));
+            z.next_in = z_->next;
+            z.avail_in = piece;
+            z_->next += piece;
+            z_->left -= piece;
+        }
+        const uInt inBefore = z.avail_in;
+        const uInt outBefore = z.avail_out;
+        const int result = inflate(&z, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) {
+            ended_ = true;
+            break;
+        }
+        if (result == Z_NEED_DICT) throw ZlibError(zError(Z_NEED_DICT));
+        if (result < 0 && result != Z_BUF_ERROR) throw ZlibError(zError(result));
+        // No progress with every input given: the input ended before the stream did.
+        if (z.avail_in == inBefore && z.avail_out == outBefore && z_->left == 0)
+            throw ZlibError(zError(Z_BUF_ERROR));
+    }
+    return wanted - z.avail_out;
+}
+
+}  // namespace quill
