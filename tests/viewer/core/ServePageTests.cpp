@@ -256,15 +256,15 @@ TEST(ServePage, SendsTheStoredStreamWhenTheRequestTakesDeflate) {
     EXPECT_EQ(stored.Header("Content-Type"), "text/html");
 
     EXPECT_EQ(serve("/twice.htm").Body, "first;second");
-    EXPECT_FALSE(serve("/twice.htm").HasHeader("Content-Encoding"));
+    EXPECT_EQ(serve("/twice.htm").Header("Content-Encoding"), "");
     TPageResponse bad = serve("/bad.htm");
-    EXPECT_FALSE(bad.HasHeader("Content-Encoding"));
+    EXPECT_EQ(bad.Header("Content-Encoding"), "");
     EXPECT_NE(bad.Body.find("error"), std::string::npos) << bad.Body;
     EXPECT_EQ(serve("/empty.htm").Body, NotFound);
     manager.History->AddTransaction("navigation");
     manager.SetHighlight("word", false);
     TPageResponse marked = serve("/index.htm");
-    EXPECT_FALSE(marked.HasHeader("Content-Encoding"));
+    EXPECT_EQ(marked.Header("Content-Encoding"), "");
     EXPECT_NE(marked.Body.find("<span"), std::string::npos);
 }
 
