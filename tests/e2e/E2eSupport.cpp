@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -178,7 +179,13 @@ std::string LogIn(const std::string& user, const std::string& password) {
     for (const std::vector<std::string>& step : steps) {
         std::vector<std::string> argv = {KeyTool};
         argv.insert(argv.end(), step.begin(), step.end());
-        const test::ProcessResult run = test::RunProcess(argv, {}, std::chrono::seconds(90));
+        test::ProcessResult run = test::RunProcess(argv, {}, std::chrono::seconds(90));
+        // A search gives up when a window it looks at goes away meanwhile (the browser's
+        // short-lived windows); looking again is safe, typing again would not be.
+        for (int retry = 0; run.exitCode != 0 && step.front() == "search" && retry < 20; ++retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            run = test::RunProcess(argv, {}, std::chrono::seconds(90));
+        }
         if (run.exitCode != 0) return "xdotool " + step.front() + " failed: " + run.err;
     }
     return {};
