@@ -6,9 +6,28 @@
 
 #include <algorithm>
 #include <climits>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace quill {
+
+namespace {
+
+// Below this the fast path is not tried: a stream seldom fits, and zlib is as quick there.
+constexpr std::size_t FastPathLeast = 4096;
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The calling thread's decompressor of the fast path; null when none could be made.
+libdeflate_decompressor* ThreadDecompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
+
+}  // namespace
 
 struct TInflater::Z {
     z_stream stream{};
@@ -26,6 +45,22 @@ TInflater::TInflater(const void* data, std::size_t size) : z_(std::make_unique<Z
 TInflater::~TInflater() { inflateEnd(&z_->stream); }
 
 std::size_t TInflater::Read(char* buffer, std::size_t capacity) {
+    // A whole stream that fits the first read is inflated in one call by the faster decoder.
+    // Anything else (too big, damaged, a dictionary) goes to zlib from the start, which then
+    // decides the bytes and the error.
+    if (!started_ && capacity >= FastPathLeast) {
+        if (libdeflate_decompressor* decompressor = ThreadDecompressor()) {
+            std::size_t used = 0;
+            std::size_t made = 0;
+            if (libdeflate_zlib_decompress_ex(decompressor, z_->next, z_->left, buffer, capacity, &used, &made) ==
+                LIBDEFLATE_SUCCESS) {
+                started_ = true;
+                ended_ = true;
+                return made;
+            }
+        }
+    }
+    started_ = true;
     z_stream& z = z_->stream;
     z.next_out = reinterpret_cast<unsigned char*>(buffer);
     z.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, UINT_MAX));

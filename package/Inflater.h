@@ -24,6 +24,7 @@ public:
 private:
     struct Z;
     std::unique_ptr<Z> z_;
+    bool started_ = false;
     bool ended_ = false;
 };
 

@@ -58,6 +58,19 @@ std::size_t ConnectionLimit() {
 
 class TConnection;
 
+std::vector<std::unique_ptr<net::io_context>> MakeContexts(unsigned count) {
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    for (unsigned i = 0; i < count; ++i) contexts.push_back(std::make_unique<net::io_context>(1));
+    return contexts;
+}
+
+std::vector<net::executor_work_guard<net::io_context::executor_type>> KeepRunning(
+    const std::vector<std::unique_ptr<net::io_context>>& contexts) {
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    for (const auto& context : contexts) guards.push_back(net::make_work_guard(*context));
+    return guards;
+}
+
 // What the server's threads share: the handler, the connections and the I/O context.
 struct TServerState {
     explicit TServerState(TPageHandler h) : handler(std::move(h)) {}
@@ -77,10 +90,14 @@ struct TServerState {
     std::list<std::weak_ptr<TConnection>> connections;  // in the order they were accepted
     std::size_t connectionCount = 0;
 
+    // One I/O context per thread: a connection's steps all run on the thread that accepted it
+    // into its context, with no hand-over between threads on the way.
     unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 2u, MostServerThreads);
-    net::io_context io{static_cast<int>(threadCount)};
-    tcp::acceptor acceptor{io};
-    net::steady_timer acceptRetry{io};
+    std::vector<std::unique_ptr<net::io_context>> contexts = MakeContexts(threadCount);
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning = KeepRunning(contexts);
+    std::size_t nextContext = 0;
+    tcp::acceptor acceptor{*contexts.front()};
+    net::steady_timer acceptRetry{*contexts.front()};
     std::vector<std::thread> threads;
     std::mutex stopLock;
     bool stopped = false;
@@ -216,7 +233,8 @@ struct THttpPageServer::Impl : TServerState {
 };
 
 void TServerState::Accept() {
-    acceptor.async_accept(net::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+    net::io_context& context = *contexts[nextContext++ % contexts.size()];
+    acceptor.async_accept(net::make_strand(context), [this](beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted) return;
         if (error) {
             // Out of descriptors, most likely: make room and try again shortly.
@@ -291,14 +309,14 @@ bool THttpPageServer::Bind(std::int32_t port) {
 void THttpPageServer::Start() {
     impl_->maxConnections = ConnectionLimit();
     impl_->Accept();
-    for (unsigned i = 0; i < impl_->threadCount; ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->io.run(); });
+    for (auto& context : impl_->contexts) impl_->threads.emplace_back([&context] { context->run(); });
 }
 
 void THttpPageServer::Stop() {
     std::lock_guard guard(impl_->stopLock);
     if (impl_->stopped) return;
     impl_->stopped = true;
-    impl_->io.stop();
+    for (auto& context : impl_->contexts) context->stop();
     for (auto& thread : impl_->threads) thread.join();
     beast::error_code ignored;
     impl_->acceptor.close(ignored);
