@@ -1,8 +1,21 @@
 #include "builder/core/ArchiveWriter.h"
 
+#include "builder/core/ExeImage.h"
 #include "builder/core/PagePaths.h"
 
 namespace quill {
+
+namespace {
+
+// The viewer library beside the builder, refused when an ebook's head could not load it.
+std::string ReadViewerLibrary(const std::string& folder) {
+    const std::string path = folder + "/" + ViewerLibraryEntryName;
+    std::string bytes = ReadWholeFile(path);
+    CheckLoadableImage(bytes, ElfImageKind::Library, path);
+    return bytes;
+}
+
+}  // namespace
 
 TResourceCollection_v2::TResourceCollection_v2(std::string root, std::uint8_t level)
     : Level(level), Root(std::move(root)) {}
@@ -34,7 +47,7 @@ void TResourceCollection_v2::Write(FileStream& output, const std::string* librar
     try {
         layout.Add(SettingsEntryName, Settings.ToText(), Level);
         if (libraryFolder)
-            layout.Add(ViewerLibraryEntryName, ReadWholeFile(*libraryFolder + "/" + ViewerLibraryEntryName), Level);
+            layout.Add(ViewerLibraryEntryName, ReadViewerLibrary(*libraryFolder), Level);
         for (std::uint64_t i = 0; i < pages; ++i) {
             const std::string& name = FileNames[i];
             layout.Add(name, ReadWholeFile(PageFilePath(Root, name)), Level);
