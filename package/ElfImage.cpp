@@ -107,7 +107,7 @@ public:
             ReadDynamicTable();
             CheckDynamicTables();
         } else if (kind_ == ElfImageKind::Library) {
-            Fail("it has no dynamic section");
+            Fail("the file has no dynamic section");
         }
         return facts_;
     }
