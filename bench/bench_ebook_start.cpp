@@ -265,10 +265,13 @@ void ReferenceBrowserLimit(benchmark::State& state) { ReferenceBrowser(state, Fi
 void StartRealBook(benchmark::State& state) { StartBook(state, Fixture().real); }
 void ReferenceRealBookLimit(benchmark::State& state) { ReferenceBrowser(state, Fixture().real); }
 
-BENCHMARK(StartEbook)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReferenceBrowserLimit)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StartRealBook)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReferenceRealBookLimit)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One start per repetition: with --benchmark_enable_random_interleaving (scripts/bench passes it)
+// the programs take turns, so that a change of the machine's load meets them all alike.
+constexpr int Starts = 15;
+BENCHMARK(StartEbook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceBrowserLimit)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartRealBook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceRealBookLimit)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill::bench
