@@ -225,7 +225,8 @@ private:
             Fail("the entry point lies outside the program's code");
     }
 
-    // The loader walks the notes of 8-byte aligned properties and trusts their sizes.
+    // The loader walks the notes of 8-byte aligned properties and trusts their sizes; it reads
+    // the first property of a "GNU" property note before it looks at the note's size.
     void CheckProperties(const Elf64_Phdr& ph) const {
         const std::uint64_t offset = FileOffsetOrFail(ph.p_vaddr, ph.p_memsz, "a note");
         if (ph.p_align != 8) return;
@@ -234,6 +235,9 @@ private:
             const auto note = ReadAt<Elf64_Nhdr>(offset + at);
             const std::uint64_t size = aligned(aligned(sizeof(Elf64_Nhdr) + note.n_namesz) + note.n_descsz);
             if (size > ph.p_memsz - at) Fail("a note reaches past its segment");
+            const bool properties = note.n_type == NT_GNU_PROPERTY_TYPE_0 && note.n_namesz == 4 &&
+                                    image_.substr(offset + at + sizeof(Elf64_Nhdr), 4) == std::string_view("GNU", 4);
+            if (properties && note.n_descsz < 8) Fail("a note reaches past its segment");
             at += size;
         }
     }
