@@ -434,29 +434,42 @@ private:
     void AddRelaTable(std::uint64_t address, std::uint64_t size, std::uint64_t relative, bool linkage) {
         if (size % sizeof(Elf64_Rela) != 0) Fail("the relocation table's size is damaged");
         const std::uint64_t count = size / sizeof(Elf64_Rela);
-        relaTables_.push_back(
-            {FileOffsetOrFail(address, size, "the relocation table"), count, std::min(relative, count), linkage});
+        // Past the table the loader would run into the procedure linkage relocations that may
+        // follow it and take them as relative as well.
+        if (relative > count) Fail("the count of relative relocations exceeds the relocations");
+        relaTables_.push_back({FileOffsetOrFail(address, size, "the relocation table"), count, relative, linkage});
     }
 
     void ReadRelocationTables() {
         if (Has(DT_REL) || Has(DT_TEXTREL) || (Has(DT_FLAGS) && (Value(DT_FLAGS) & DF_TEXTREL)))
             Fail("the file holds relocations of a kind this system does not load");
+        std::uint64_t relaAddress = 0;
+        std::uint64_t relaSize = 0;
         if (Has(DT_RELA)) {
             if (Required(DT_RELAENT, DT_RELA, "the relocations") != sizeof(Elf64_Rela))
                 Fail("the relocations' entry size is wrong");
-            AddRelaTable(Value(DT_RELA), Required(DT_RELASZ, DT_RELA, "the relocations"),
-                         Has(DT_RELACOUNT) ? Value(DT_RELACOUNT) : 0, false);
+            relaAddress = Value(DT_RELA);
+            relaSize = Required(DT_RELASZ, DT_RELA, "the relocations");
         }
         if (Has(DT_PLTREL) && Value(DT_PLTREL) != DT_RELA)
             Fail("the procedure linkage relocations are of a wrong kind");
         if (Has(DT_JMPREL) || Has(DT_PLTREL)) {
-            if (!Has(DT_JMPREL) || !Has(DT_PLTRELSZ))
+            // The loader reads the procedure linkage relocations only when the kind is given.
+            if (!Has(DT_JMPREL) || !Has(DT_PLTRELSZ) || !Has(DT_PLTREL))
                 Fail("the dynamic section lacks the size of the procedure linkage relocations");
-            AddRelaTable(Value(DT_JMPREL), Value(DT_PLTRELSZ), 0, true);
+            const std::uint64_t address = Value(DT_JMPREL);
+            const std::uint64_t size = Value(DT_PLTRELSZ);
+            // Relocations that end where these end hold them, and the loader takes them out.
+            if (EndOf(relaAddress, relaSize) == EndOf(address, size)) {
+                if (relaSize < size) Fail("the relocation table's size is damaged");
+                relaSize -= size;
+            }
+            AddRelaTable(address, size, 0, true);
             // A program bound lazily gets the loader's entries in the first three GOT slots.
             if (!Has(DT_PLTGOT) || !Mapped(Value(DT_PLTGOT), 24, PF_W))
                 Fail("the global offset table lies outside the writable segments");
         }
+        if (Has(DT_RELA)) AddRelaTable(relaAddress, relaSize, Has(DT_RELACOUNT) ? Value(DT_RELACOUNT) : 0, false);
     }
 
     void CheckRelocations() {
