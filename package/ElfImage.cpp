@@ -516,7 +516,7 @@ private:
     void CheckRelrTable(std::uint64_t address, std::uint64_t size) const {
         if (size % sizeof(Elf64_Xword) != 0) Fail("the relative relocation table's size is damaged");
         const std::uint64_t offset = FileOffsetOrFail(address, size, "the relative relocation table");
-        std::uint64_t base = 0;
+        std::optional<std::uint64_t> base;  // the loader starts from a null pointer
         for (std::uint64_t i = 0; i < size / sizeof(Elf64_Xword); ++i) {
             const auto word = ReadAt<Elf64_Xword>(offset + i * sizeof(Elf64_Xword));
             if ((word & 1) == 0) {
@@ -524,9 +524,10 @@ private:
                 base = word + sizeof(Elf64_Addr);
                 continue;
             }
+            if (!base) Fail("a relocation writes outside the writable segments");
             for (unsigned bit = 1; bit < 64; ++bit)
-                if ((word >> bit) & 1) CheckTarget(base + (bit - 1) * sizeof(Elf64_Addr), sizeof(Elf64_Addr));
-            base += 63 * sizeof(Elf64_Addr);
+                if ((word >> bit) & 1) CheckTarget(*base + (bit - 1) * sizeof(Elf64_Addr), sizeof(Elf64_Addr));
+            *base += 63 * sizeof(Elf64_Addr);
         }
     }
 
