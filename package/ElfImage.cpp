@@ -257,10 +257,10 @@ private:
                 needed_.push_back(entry.d_un.d_val);
                 [[fallthrough]];
             case DT_SONAME:
-            case DT_RPATH:
-            case DT_RUNPATH:
             case DT_AUXILIARY:
-            case DT_FILTER: names_.push_back(entry.d_un.d_val); break;
+            case DT_FILTER: libraries_.push_back(entry.d_un.d_val); break;
+            case DT_RPATH:
+            case DT_RUNPATH: paths_.push_back(entry.d_un.d_val); break;
             default: break;
             }
         }
@@ -292,7 +292,13 @@ private:
         stringSize_ = Value(DT_STRSZ);
         strings_ = FileOffsetOrFail(Value(DT_STRTAB), stringSize_, "the string table");
         if (stringSize_ == 0 || image_[strings_ + stringSize_ - 1] != '\0') Fail("the string table is not terminated");
-        for (std::uint64_t name : names_) CheckName(name);
+        for (std::uint64_t name : paths_) CheckName(name);
+        // An empty name stands for the main program, which the loader then takes as a dependency
+        // of the library and leaves its list of loaded objects inconsistent.
+        for (std::uint64_t name : libraries_) {
+            CheckName(name);
+            if (NameAt(name).empty()) Fail("a library name is empty");
+        }
     }
 
     void CheckName(std::uint64_t name) const {
@@ -556,12 +562,13 @@ private:
     std::vector<Elf64_Phdr> special_;
     bool hasTls_ = false;
     std::map<Elf64_Sxword, std::uint64_t> tags_;
-    std::vector<std::uint64_t> names_;   // string table offsets of library names and paths
-    std::vector<std::uint64_t> needed_;  // of the libraries needed
-    std::uint64_t strings_ = 0;          // file offset of the string table
+    std::vector<std::uint64_t> libraries_;  // string table offsets of library names
+    std::vector<std::uint64_t> paths_;      // of search paths
+    std::vector<std::uint64_t> needed_;     // of the libraries needed
+    std::uint64_t strings_ = 0;             // file offset of the string table
     std::uint64_t stringSize_ = 0;
     std::uint64_t symbolCount_ = 0;
-    std::uint64_t symbolTable_ = 0;  // file offset
+    std::uint64_t symbolTable_ = 0;         // file offset
     std::vector<RelaTable> relaTables_;
     TElfImageFacts facts_;
 };
