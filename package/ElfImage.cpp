@@ -135,6 +135,9 @@ private:
         return *offset;
     }
 
+    // A range the loader reads after it has begun to relocate: no relocation may write there.
+    void LoaderReads(std::uint64_t address, std::uint64_t size) { loaderReads_.push_back({address, size}); }
+
     // Whether address to address + size lies in the memory of one segment with all the flags.
     bool Mapped(std::uint64_t address, std::uint64_t size, std::uint32_t flags = 0) const {
         for (const Segment& s : segments_)
@@ -246,6 +249,7 @@ private:
         const Elf64_Phdr& d = *dynamic_;
         if (d.p_filesz > d.p_memsz) Fail("the dynamic section holds more file bytes than memory");
         const std::uint64_t offset = FileOffsetOrFail(d.p_vaddr, d.p_filesz, "the dynamic section");
+        LoaderReads(d.p_vaddr, d.p_filesz);
         const std::uint64_t count = d.p_filesz / sizeof(Elf64_Dyn);
         bool ended = false;
         for (std::uint64_t i = 0; i < count && !ended; ++i) {
@@ -291,6 +295,7 @@ private:
         if (!Has(DT_STRTAB) || !Has(DT_STRSZ)) Fail("the dynamic section lacks the string table");
         stringSize_ = Value(DT_STRSZ);
         strings_ = FileOffsetOrFail(Value(DT_STRTAB), stringSize_, "the string table");
+        LoaderReads(Value(DT_STRTAB), stringSize_);
         if (stringSize_ == 0 || image_[strings_ + stringSize_ - 1] != '\0') Fail("the string table is not terminated");
         for (std::uint64_t name : paths_) CheckName(name);
         // An empty name stands for the main program, which the loader then takes as a dependency
@@ -319,6 +324,7 @@ private:
             for (std::uint64_t i = 0; i < table.Count; ++i)
                 symbolCount_ = std::max<std::uint64_t>(symbolCount_, ELF64_R_SYM(Rela(table, i).r_info) + 1);
         symbolTable_ = FileOffsetOrFail(Value(DT_SYMTAB), symbolCount_ * sizeof(Elf64_Sym), "the symbol table");
+        LoaderReads(Value(DT_SYMTAB), symbolCount_ * sizeof(Elf64_Sym));
         for (std::uint64_t i = 0; i < symbolCount_; ++i) {
             const auto symbol = ReadAt<Elf64_Sym>(symbolTable_ + i * sizeof(Elf64_Sym));
             CheckName(symbol.st_name);
@@ -328,7 +334,7 @@ private:
     }
 
     // The number of symbols the table reaches: its chains are walked as a look-up would.
-    std::uint64_t CheckGnuHash(std::uint64_t address) const {
+    std::uint64_t CheckGnuHash(std::uint64_t address) {
         const std::uint64_t offset = FileOffsetOrFail(address, 16, "the GNU hash table");
         const auto buckets = ReadAt<std::uint32_t>(offset);
         const auto firstSymbol = ReadAt<std::uint32_t>(offset + 4);
@@ -354,14 +360,16 @@ private:
             }
             count = symbol + 1;
         }
+        LoaderReads(address, chainAddress + (count - firstSymbol) * 4 - address);
         return count;
     }
 
-    std::uint64_t CheckSysvHash(std::uint64_t address) const {
+    std::uint64_t CheckSysvHash(std::uint64_t address) {
         const std::uint64_t offset = FileOffsetOrFail(address, 8, "the hash table");
         const auto buckets = ReadAt<std::uint32_t>(offset);
         const auto chains = ReadAt<std::uint32_t>(offset + 4);
         FileOffsetOrFail(address, 8 + (std::uint64_t{buckets} + chains) * 4, "the hash table");
+        LoaderReads(address, 8 + (std::uint64_t{buckets} + chains) * 4);
         if (buckets == 0) Fail("the hash table is damaged");
         const std::uint64_t chainOffset = offset + 8 + std::uint64_t{buckets} * 4;
         std::vector<bool> seen(chains);
@@ -382,6 +390,7 @@ private:
             for (;;) {
                 const auto record = ReadAt<Elf64_Verneed>(
                     FileOffsetOrFail(needed, sizeof(Elf64_Verneed), "a needed version"));
+                LoaderReads(needed, sizeof(Elf64_Verneed));
                 CheckName(record.vn_file);
                 // The loader looks the library up among the loaded ones and asserts it is there.
                 if (std::none_of(needed_.begin(), needed_.end(),
@@ -391,6 +400,7 @@ private:
                 for (;;) {
                     const auto version = ReadAt<Elf64_Vernaux>(
                         FileOffsetOrFail(aux, sizeof(Elf64_Vernaux), "a needed version"));
+                    LoaderReads(aux, sizeof(Elf64_Vernaux));
                     CheckName(version.vna_name);
                     highest = std::max<std::uint64_t>(highest, version.vna_other & 0x7fff);
                     if (version.vna_next == 0) break;
@@ -407,6 +417,8 @@ private:
                     FileOffsetOrFail(defined, sizeof(Elf64_Verdef), "a version definition"));
                 const auto name = ReadAt<Elf64_Verdaux>(
                     FileOffsetOrFail(defined + record.vd_aux, sizeof(Elf64_Verdaux), "a version definition"));
+                LoaderReads(defined, sizeof(Elf64_Verdef));
+                LoaderReads(defined + record.vd_aux, sizeof(Elf64_Verdaux));
                 CheckName(name.vda_name);
                 highest = std::max<std::uint64_t>(highest, record.vd_ndx & 0x7fff);
                 if (record.vd_next == 0) break;
@@ -420,6 +432,7 @@ private:
             if (highest == 0) Fail("the symbol versions name no version");
             const std::uint64_t offset =
                 FileOffsetOrFail(Value(DT_VERSYM), symbolCount_ * 2, "the symbol versions");
+            LoaderReads(Value(DT_VERSYM), symbolCount_ * 2);
             for (std::uint64_t i = 0; i < symbolCount_; ++i)
                 if ((ReadAt<std::uint16_t>(offset + i * 2) & 0x7fff) > highest)
                     Fail("a symbol names a version that does not exist");
@@ -444,6 +457,7 @@ private:
         // follow it and take them as relative as well.
         if (relative > count) Fail("the count of relative relocations exceeds the relocations");
         relaTables_.push_back({FileOffsetOrFail(address, size, "the relocation table"), count, relative, linkage});
+        LoaderReads(address, size);
     }
 
     void ReadRelocationTables() {
@@ -489,6 +503,9 @@ private:
 
     void CheckTarget(std::uint64_t address, std::uint64_t width) const {
         if (!Mapped(address, width, PF_W)) Fail("a relocation writes outside the writable segments");
+        for (const auto& [start, size] : loaderReads_)
+            if (address < start + size && start < address + width)
+                Fail("a relocation writes into the tables the loader reads");
     }
 
     // The loader takes the leading relative entries as relative without looking at their symbols,
@@ -519,9 +536,10 @@ private:
     }
 
     // Even words are addresses; odd words are bitmaps of the 63 words that follow the last address.
-    void CheckRelrTable(std::uint64_t address, std::uint64_t size) const {
+    void CheckRelrTable(std::uint64_t address, std::uint64_t size) {
         if (size % sizeof(Elf64_Xword) != 0) Fail("the relative relocation table's size is damaged");
         const std::uint64_t offset = FileOffsetOrFail(address, size, "the relative relocation table");
+        LoaderReads(address, size);
         std::optional<std::uint64_t> base;  // the loader starts from a null pointer
         for (std::uint64_t i = 0; i < size / sizeof(Elf64_Xword); ++i) {
             const auto word = ReadAt<Elf64_Xword>(offset + i * sizeof(Elf64_Xword));
@@ -570,6 +588,7 @@ private:
     std::uint64_t symbolCount_ = 0;
     std::uint64_t symbolTable_ = 0;         // file offset
     std::vector<RelaTable> relaTables_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> loaderReads_;  // address, size
     TElfImageFacts facts_;
 };
 
