@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <elf.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -166,6 +167,18 @@ TEST(ElfImage, DamagedProgramsAreRefusedWithTheFault) {
          "names a version that does not exist"},
     };
     for (const DamageCase& c : cases) ExpectRefused(program, ElfImageKind::Program, c);
+}
+
+// The fuzzer's finds: each of these made the loader fault or abort before the check knew them.
+TEST(ElfImage, ImagesThatMadeTheLoaderFaultAreRefused) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QUILL_LOADER_FAULTS_DIR)) {
+        if (entry.path().filename().string().rfind("found-", 0) != 0) continue;
+        ++found;
+        EXPECT_THROW(CheckElfImage(test::ReadFile(entry.path()), ElfImageKind::Library), ElfImageError)
+            << entry.path().filename();
+    }
+    EXPECT_GT(found, 0);
 }
 
 }  // namespace
