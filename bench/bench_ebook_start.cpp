@@ -1,12 +1,15 @@
 // Ebook start: wall time from starting a built ebook to its start page loaded, against a minimal
 // Qt WebEngine program loading the same page from a file. Each page reports its load event to a
 // beacon server of this program; the time runs from the program's start to that report.
+// Two books: one generated page, and Debian's cppreference-doc-en-html (4,527 files, its start
+// page with its style sheets and scripts) when it is installed (scripts/bench installs it).
 // Needs a display (scripts/bench runs it under xvfb-run).
 
 #include "bench/BenchSupport.h"
 #include "builder/core/ArchiveWriter.h"
 #include "package/ResSetup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -28,6 +31,8 @@ namespace {
 
 constexpr auto LoadTimeout = std::chrono::seconds(60);
 constexpr const char* ViewerLibrary = QUILL_BIN_DIR "/folioview.dll";
+constexpr const char* RealBookFolder = "/usr/share/cppreference/doc/html";
+constexpr const char* RealBookStartPage = "en/index.html";
 
 // Answers GET /loaded and lets one waiter at a time know that it came.
 class Beacon {
@@ -64,13 +69,11 @@ private:
     std::optional<std::promise<void>> waiting_;
 };
 
-// The start page: a usual page that reports its load event.
-std::string StartPage(int beaconPort) {
-    std::mt19937 random(5);
-    std::string page = GeneratePage(random, 20000);
+// The page with a script that reports its load event to the beacon.
+std::string WithLoadReport(std::string page, int beaconPort) {
     const std::string report = "<script>window.addEventListener('load', function () { new Image().src = "
                                "'http://127.0.0.1:" + std::to_string(beaconPort) + "/loaded'; });</script>";
-    page.insert(page.find("</body>"), report);
+    page.insert(page.rfind("</body>"), report);
     return page;
 }
 
@@ -121,34 +124,71 @@ std::string SmallBitmap() {
     return bitmap + Pixels();
 }
 
+// Writes an ebook as the builder does, of the pages under root ("\" between folders), with an
+// icon and every toolbar button; with Home shown the window opens the start page.
+void WriteEbook(const std::string& path, const std::filesystem::path& root, std::vector<std::string> pages,
+                const std::string& startPage) {
+    FileStream out(path, FileStream::Mode::Create, 0755);
+    out.Write(ReadWholeFile(QUILL_BIN_DIR "/foliostub.exe"));
+    TResourceCollection_v2 writer(root.string(), 2);
+    writer.Settings.WriteString("params", "start", startPage);
+    writer.Settings.WriteString("params", "Resolution", "800x600");
+    writer.Settings.WriteBytes("icon", "bitmap", SmallIcon());
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
+        writer.Settings.WriteString("toolbar", ToolbarCaptionKeys[slot], ToolbarCaptionKeys[slot] + 1);
+    for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
+        writer.Settings.WriteBytes("toolbar", ToolbarGlyphKeys[slot], SmallBitmap());
+    writer.FileNames = std::move(pages);
+    writer.WriteEbookArchive(out, QUILL_BIN_DIR, {});
+}
+
+// Every file under root by its page name, as the page list holds them.
+std::vector<std::string> PageNames(const std::filesystem::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::string name = std::filesystem::relative(entry.path(), root).string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One book: its folder of pages, the start page's file there, and the ebook built of it.
+struct Book {
+    std::filesystem::path startFile;
+    std::string ebook;
+};
+
 struct StartFixture {
     StartFixture() {
-        const std::string page = StartPage(beacon.Port());
-        WriteFile(folder.Path() / "page" / "index.htm", page);
-        ebookReady = std::filesystem::exists(ViewerLibrary);
-        if (!ebookReady) return;
-        ebook = (folder.Path() / "ebook").string();
-        {
-            FileStream out(ebook, FileStream::Mode::Create, 0755);
-            out.Write(ReadWholeFile(QUILL_BIN_DIR "/foliostub.exe"));
-            TResourceCollection_v2 writer((folder.Path() / "page").string(), 2);
-            writer.Settings.WriteString("params", "start", "index.htm");
-            writer.Settings.WriteString("params", "Resolution", "800x600");
-            writer.Settings.WriteBytes("icon", "bitmap", SmallIcon());
-            // Every toolbar button shown; with Home shown the window opens the start page.
-            for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
-                writer.Settings.WriteString("toolbar", ToolbarCaptionKeys[slot], ToolbarCaptionKeys[slot] + 1);
-            for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
-                writer.Settings.WriteBytes("toolbar", ToolbarGlyphKeys[slot], SmallBitmap());
-            writer.FileNames = {"index.htm"};
-            writer.WriteEbookArchive(out, QUILL_BIN_DIR, {});
+        const bool libraryBuilt = std::filesystem::exists(ViewerLibrary);
+        std::mt19937 random(5);
+        generated.startFile = folder.Path() / "page" / "index.htm";
+        WriteFile(generated.startFile, WithLoadReport(GeneratePage(random, 20000), beacon.Port()));
+        if (libraryBuilt) {
+            generated.ebook = (folder.Path() / "ebook").string();
+            WriteEbook(generated.ebook, folder.Path() / "page", {"index.htm"}, "index.htm");
+        }
+
+        if (!std::filesystem::exists(RealBookFolder)) return;
+        const std::filesystem::path root = folder.Path() / "realbook";
+        std::filesystem::copy(RealBookFolder, root, std::filesystem::copy_options::recursive);
+        real.startFile = root / RealBookStartPage;
+        WriteFile(real.startFile, WithLoadReport(ReadWholeFile(real.startFile.string()), beacon.Port()));
+        if (libraryBuilt) {
+            real.ebook = (folder.Path() / "realbook.exe").string();
+            std::string start = RealBookStartPage;
+            std::replace(start.begin(), start.end(), '/', '\\');
+            WriteEbook(real.ebook, root, PageNames(root), start);
         }
     }
 
     TempFolder folder;
     Beacon beacon;
-    bool ebookReady = false;
-    std::string ebook;
+    Book generated;
+    Book real;
 };
 
 StartFixture& Fixture() {
@@ -200,22 +240,38 @@ void Measure(benchmark::State& state, const std::vector<std::string>& argv) {
     }
 }
 
-void StartEbook(benchmark::State& state) {
-    StartFixture& fixture = Fixture();
-    if (!fixture.ebookReady) {
+void StartBook(benchmark::State& state, const Book& book) {
+    if (book.startFile.empty()) {
+        state.SkipWithError("cppreference-doc-en-html is not installed");
+        return;
+    }
+    if (book.ebook.empty()) {
         state.SkipWithError("the viewer library folioview.dll is not built yet");
         return;
     }
-    Measure(state, {fixture.ebook});
+    Measure(state, {book.ebook});
 }
 
-void ReferenceBrowserLimit(benchmark::State& state) {
-    StartFixture& fixture = Fixture();
-    Measure(state, {QUILL_REFERENCE_BROWSER, (fixture.folder.Path() / "page" / "index.htm").string()});
+void ReferenceBrowser(benchmark::State& state, const Book& book) {
+    if (book.startFile.empty()) {
+        state.SkipWithError("cppreference-doc-en-html is not installed");
+        return;
+    }
+    Measure(state, {QUILL_REFERENCE_BROWSER, book.startFile.string()});
 }
 
-BENCHMARK(StartEbook)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReferenceBrowserLimit)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+void StartEbook(benchmark::State& state) { StartBook(state, Fixture().generated); }
+void ReferenceBrowserLimit(benchmark::State& state) { ReferenceBrowser(state, Fixture().generated); }
+void StartRealBook(benchmark::State& state) { StartBook(state, Fixture().real); }
+void ReferenceRealBookLimit(benchmark::State& state) { ReferenceBrowser(state, Fixture().real); }
+
+// One start per repetition: with --benchmark_enable_random_interleaving (scripts/bench passes it)
+// the programs take turns, so that a change of the machine's load meets them all alike.
+constexpr int Starts = 15;
+BENCHMARK(StartEbook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceBrowserLimit)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartRealBook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceRealBookLimit)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill::bench
@@ -227,5 +283,10 @@ int main(int argc, char** argv) {
     PrintComparison("ebook start to start page loaded", collector.SecondsPerIteration("StartEbook") * 1e3, "ms",
                     "Qt WebEngine program, page from a file",
                     collector.SecondsPerIteration("ReferenceBrowserLimit") * 1e3, false);
+    if (collector.SecondsPerIteration("StartRealBook") > 0)
+        PrintComparison("cppreference book start to start page loaded",
+                        collector.SecondsPerIteration("StartRealBook") * 1e3, "ms",
+                        "Qt WebEngine program, the same page from its files",
+                        collector.SecondsPerIteration("ReferenceRealBookLimit") * 1e3, false);
     return 0;
 }

@@ -35,6 +35,10 @@ constexpr std::size_t HeaderSize = sizeof(TResHeader);
 constexpr std::size_t EntrySize = sizeof(TResEntry);
 constexpr std::size_t MaxEntryNameLength = 255;
 
+// The most an entry inflated whole may grow to: the viewer library the head loads, a page the
+// rebranding tool rewrites. A few megabytes of zlib data can otherwise inflate to gigabytes.
+constexpr std::uint64_t MaxInflatedEntrySize = std::uint64_t{256} << 20;
+
 constexpr const char* SettingsEntryName = "config.ini";
 constexpr const char* ViewerLibraryEntryName = "folioview.dll";
 

@@ -44,19 +44,47 @@ bool SameBytes(std::string_view a, std::string_view b) {
     return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-bool CheckPassword(std::string_view stored, std::string_view typed) {
-    if (!IsPasswordVerifier(stored)) return SameBytes(stored, typed);
+namespace {
+
+struct VerifierParts {
+    int Iterations;
+    std::string Salt;
+    std::string Hash;
+};
+
+std::optional<VerifierParts> SplitVerifier(std::string_view stored) {
+    if (!IsPasswordVerifier(stored)) return std::nullopt;
     std::string_view rest = stored.substr(Prefix.size());
     std::size_t d1 = rest.find('$');
     std::size_t d2 = d1 == std::string_view::npos ? d1 : rest.find('$', d1 + 1);
-    if (d2 == std::string_view::npos) return false;
+    if (d2 == std::string_view::npos) return std::nullopt;
     auto iterations = TryStrToInt(rest.substr(0, d1));
     std::string_view saltHex = rest.substr(d1 + 1, d2 - d1 - 1);
     std::string_view hashHex = rest.substr(d2 + 1);
-    if (!iterations || *iterations < 1 || *iterations > MaxIterations) return false;
+    if (!iterations || *iterations < 1 || *iterations > MaxIterations) return std::nullopt;
     std::string salt = DecodeHex(saltHex), hash = DecodeHex(hashHex);
-    if (salt.size() * 2 != saltHex.size() || hash.size() * 2 != hashHex.size() || hash.empty()) return false;
-    return SameBytes(Derive(typed, salt, *iterations, hash.size()), hash);
+    if (salt.size() * 2 != saltHex.size() || hash.size() * 2 != hashHex.size() || hash.empty()) return std::nullopt;
+    return VerifierParts{*iterations, std::move(salt), std::move(hash)};
+}
+
+}  // namespace
+
+std::optional<int> VerifierIterations(std::string_view stored) {
+    const std::optional<VerifierParts> parts = SplitVerifier(stored);
+    if (!parts) return std::nullopt;
+    return parts->Iterations;
+}
+
+std::string DecoyPasswordVerifier(int iterations) {
+    return std::string(Prefix) + std::to_string(iterations) + "$" + std::string(SaltSize * 2, '0') + "$" +
+           std::string(HashSize * 2, '0');
+}
+
+bool CheckPassword(std::string_view stored, std::string_view typed) {
+    if (!IsPasswordVerifier(stored)) return SameBytes(stored, typed);
+    const std::optional<VerifierParts> parts = SplitVerifier(stored);
+    if (!parts) return false;
+    return SameBytes(Derive(typed, parts->Salt, parts->Iterations, parts->Hash.size()), parts->Hash);
 }
 
 }  // namespace quill

@@ -41,6 +41,12 @@ void MemoryView::Write(const void*, std::size_t) {
     throw std::logic_error("a memory view cannot be written");
 }
 
+void LimitedStream::Write(const void* buffer, std::size_t count) {
+    if (count > limit_ - written_) throw StreamLimitError("more than " + std::to_string(limit_) + " bytes");
+    inner_.Write(buffer, count);
+    written_ += count;
+}
+
 void MemoryView::Seek(std::uint64_t position) { position_ = static_cast<std::size_t>(position); }
 
 FileStream::FileStream(const std::string& path, Mode mode, unsigned permissions) : path_(path) {

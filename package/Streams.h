@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,32 @@ private:
     [[noreturn]] void Fail(const char* what) const;
     int fd_ = -1;
     std::string path_;
+};
+
+// A write refused because it would take a LimitedStream past its limit.
+class StreamLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Passes everything on to another stream, but refuses a write that would take the bytes written
+// through it past a limit: it raises StreamLimitError and writes nothing. Inflating into one
+// bounds what a compressed entry may grow to.
+class LimitedStream final : public Stream {
+public:
+    LimitedStream(Stream& inner, std::uint64_t limit) : inner_(inner), limit_(limit) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override { return inner_.Read(buffer, count); }
+    void Write(const void* buffer, std::size_t count) override;
+    using Stream::Write;
+    std::uint64_t Position() const override { return inner_.Position(); }
+    void Seek(std::uint64_t position) override { inner_.Seek(position); }
+    std::uint64_t Size() const override { return inner_.Size(); }
+
+private:
+    Stream& inner_;
+    std::uint64_t limit_;
+    std::uint64_t written_ = 0;
 };
 
 // Copies everything from the source's position to its end.

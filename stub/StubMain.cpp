@@ -4,14 +4,15 @@
 #include "package/ArchiveFormat.h"
 #include "package/ResInvoker.h"
 #include "package/SignatureScan.h"
+#include "stub/ViewerLoader.h"
 #include "viewer/ShowEbookApi.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
-#include <stdexcept>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-class StubError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using quill::StubError;
 
 // The program's own file, mapped read-only for the whole run.
 struct OwnImage {
@@ -44,27 +42,6 @@ OwnImage MapOwnFile() {
     return {static_cast<const unsigned char*>(view), static_cast<std::size_t>(st.st_size)};
 }
 
-// Loads the viewer library from memory through an anonymous file.
-void* LoadViewerLibrary(const std::string& bytes) {
-    int fd = ::memfd_create("folioview.dll", MFD_CLOEXEC);
-    if (fd < 0) throw StubError(std::string("cannot hold the viewer library: ") + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw StubError(std::string("cannot hold the viewer library: ") + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ::close(fd);
-    if (library == nullptr) throw StubError(std::string("cannot load the viewer library: ") + ::dlerror());
-    return library;
-}
-
 int Run() {
     OwnImage image = MapOwnFile();
     auto start = quill::FindArchiveSignature(image.data, image.size, quill::EbookHeadSignatureCount,
@@ -77,17 +54,11 @@ int Run() {
             throw StubError(std::string("this ebook is damaged or cut short: ") + e.what());
         }
     }();
-    if (invoker.EntryCount() < 2 || quill::EntryName(invoker.GetEntry(1)) != quill::ViewerLibraryEntryName)
-        throw StubError("this ebook carries no viewer library");
 
-    quill::MemoryStream library;
-    try {
-        invoker.ExtractEntry(1, library);
-    } catch (const std::exception& e) {
-        throw StubError(std::string("the viewer library inside this ebook is damaged: ") + e.what());
-    }
-    void* handle = LoadViewerLibrary(library.Bytes());
-    library.Clear();
+    void* handle = [&] {
+        std::unique_ptr<quill::FileStream> library = quill::ExtractViewerLibrary(invoker);
+        return quill::LoadViewerLibrary(library->Handle());
+    }();
     auto showEbook = reinterpret_cast<ShowEbookFunction>(::dlsym(handle, ShowEbookSymbol));
     if (showEbook == nullptr) throw StubError("the viewer library inside this ebook has no ShowEbook");
     // The archive stays mapped until the process ends, beyond ShowEbook's return.

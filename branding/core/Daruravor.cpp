@@ -23,7 +23,7 @@ void TDaruravor::Rebrand(FileStream& output) {
             const TResEntry record = invoker_.GetEntry(d);
             if (d >= 2 && callback_ && !IsBinaryExtension(ExtensionOf(EntryName(record)))) {
                 MemoryStream source;
-                invoker_.ExtractEntry(d, source);
+                ExtractPage(record, d, source);
                 MemoryStream target;
                 const int percent = static_cast<int>(static_cast<std::int64_t>(d + 1) * 100 / count);
                 callback_(source, target, percent);
@@ -38,6 +38,16 @@ void TDaruravor::Rebrand(FileStream& output) {
     } catch (...) {
         layout.Abandon();
         throw;
+    }
+}
+
+void TDaruravor::ExtractPage(const TResEntry& record, std::int32_t index, MemoryStream& page) const {
+    LimitedStream bounded(page, PageLimit);
+    try {
+        invoker_.ExtractEntry(index, bounded);
+    } catch (const StreamLimitError&) {
+        throw PageTooLargeError("The page \"" + EntryName(record) + "\" inflates to more than " +
+                                std::to_string(PageLimit >> 20) + " MiB and cannot be branded.");
     }
 }
 

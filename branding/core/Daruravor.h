@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace quill {
@@ -16,6 +17,12 @@ namespace quill {
 // Rewrites one page: source holds the page's bytes (positioned at their end), target is empty
 // and receives the new bytes; percent is the progress of the whole archive.
 using TBrandCallback = std::function<void(MemoryStream& source, MemoryStream& target, int percent)>;
+
+// A page to rebrand that inflates past the engine's PageLimit.
+class PageTooLargeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Replacement pairs in list order: Name is the find text, Value the replacement.
 using TBrandList = std::vector<TParamRec>;
@@ -27,14 +34,19 @@ public:
     TDaruravor(const void* archive, std::uint64_t length, TBrandCallback callback);
 
     // Appends the new archive at output's position: header, directory, data, in that order in
-    // the file; the data are written in place and the directory filled in behind them.
+    // the file; the data are written in place and the directory filled in behind them. A page
+    // to rebrand that inflates past PageLimit raises PageTooLargeError.
     void Rebrand(FileStream& output);
 
     const TRes_invoker& Invoker() const { return invoker_; }
 
     std::uint8_t Level = 3;  // level index of the pages compressed again
+    // Largest page the engine inflates to rebrand; MaxInflatedEntrySize, lowered only by tests.
+    std::uint64_t PageLimit = MaxInflatedEntrySize;
 
 private:
+    void ExtractPage(const TResEntry& record, std::int32_t index, MemoryStream& page) const;
+
     TRes_invoker invoker_;
     TBrandCallback callback_;
 };

@@ -1,9 +1,22 @@
 #include "builder/core/ArchiveWriter.h"
 
 #include "builder/core/DeflatedEntries.h"
+#include "builder/core/ExeImage.h"
 #include "builder/core/PagePaths.h"
 
 namespace quill {
+
+namespace {
+
+// The viewer library beside the builder, refused when an ebook's head could not load it.
+std::string ReadViewerLibrary(const std::string& folder) {
+    const std::string path = folder + "/" + ViewerLibraryEntryName;
+    std::string bytes = ReadWholeFile(path);
+    CheckLoadableImage(bytes, ElfImageKind::Library, path);
+    return bytes;
+}
+
+}  // namespace
 
 TResourceCollection_v2::TResourceCollection_v2(std::string root, std::uint8_t level)
     : Level(level), Root(std::move(root)) {}
@@ -45,7 +58,7 @@ void TResourceCollection_v2::Write(FileStream& output, const std::string* librar
         deflated.Add(SettingsEntryName, [text = Settings.ToText()] { return text; });
         if (libraryFolder)
             deflated.Add(ViewerLibraryEntryName,
-                         [path = *libraryFolder + "/" + ViewerLibraryEntryName] { return ReadWholeFile(path); });
+                         [folder = *libraryFolder] { return ReadViewerLibrary(folder); });
         for (const std::string& name : FileNames)
             deflated.Add(name, [&folder, &page = name] { return folder.Read(page); });
         deflated.Finish();

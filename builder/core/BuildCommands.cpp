@@ -68,8 +68,11 @@ OpenedFiles OpenFiles(const std::string& headPath, const std::string& output) {
 template <class WriteArchive>
 void WriteExecutable(OpenedFiles& files, WriteArchive&& writeArchive) {
     FileStream& out = files.Output->Stream();
-    CopyRest(*files.Head, out);
+    MemoryStream head;
+    CopyRest(*files.Head, head);
     files.Head->Close();
+    CheckLoadableImage(head.Bytes(), ElfImageKind::Program, files.Head->Path());
+    out.Write(head.Bytes());
     writeArchive(out);
     PatchSizeOfCode(files.Output->Handle());
     files.Output->Commit();

@@ -12,7 +12,6 @@ namespace quill {
 
 namespace {
 
-constexpr unsigned char ElfMagic[4] = {0x7F, 'E', 'L', 'F'};
 constexpr unsigned char NtSignature[4] = {'P', 'E', 0, 0};
 
 // The size of the file behind fd when it can be mapped read-write; 0 when it cannot.
@@ -46,7 +45,7 @@ TExeImage::TExeImage(int sourceHandle) : sourceHandle_(sourceHandle) {
 TExeImage::~TExeImage() { ::munmap(mapView_, mapSize_); }
 
 void TExeImage::Locate() {
-    if (mapSize_ >= sizeof ElfMagic && std::memcmp(mapView_, ElfMagic, sizeof ElfMagic) == 0) return;
+    if (HasElfMagic(std::string_view(reinterpret_cast<const char*>(mapView_), mapSize_))) return;
     if (mapSize_ < 2 || mapView_[0] != 'M' || mapView_[1] != 'Z') RaiseExeError("unrecognized file format");
     if (mapSize_ < DosHeaderSize) return;
     std::int32_t lfanew;
@@ -62,6 +61,15 @@ bool PatchSizeOfCode(int fd) {
     const std::uint32_t value = SizeOfCodeFor(image.MapSize());
     std::memcpy(image.NtHeadersPtr() + SizeOfCodeOffset, &value, sizeof value);
     return true;
+}
+
+void CheckLoadableImage(std::string_view bytes, ElfImageKind kind, const std::string& path) {
+    if (kind == ElfImageKind::Program && !HasElfMagic(bytes)) return;
+    try {
+        CheckElfImage(bytes, kind);
+    } catch (const ElfImageError& e) {
+        RaiseExeError("The file \"" + path + "\" cannot be loaded: " + e.what() + ".");
+    }
 }
 
 }  // namespace quill

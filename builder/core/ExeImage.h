@@ -1,10 +1,14 @@
 #pragma once
-// Maps a written executable read-write and locates its PE headers, for the SizeOfCode patch.
+// Maps a written executable read-write and locates its PE headers, for the SizeOfCode patch;
+// checks the ELF files a build packs before anything is written.
+
+#include "package/ElfImage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quill {
 
@@ -56,5 +60,10 @@ private:
 // writer first) and before the file is closed: stores SizeOfCodeFor(file size) in SizeOfCode.
 // Returns false, writing nothing, when the file has no PE headers (PeState 2).
 bool PatchSizeOfCode(int fd);
+
+// Refuses a head or viewer library the loader could not load safely (damaged, cut short, made
+// for another system): raises EExeError naming the file at path and the fault. A head that is
+// not an ELF file passes here; TExeImage judges it.
+void CheckLoadableImage(std::string_view bytes, ElfImageKind kind, const std::string& path);
 
 }  // namespace quill

@@ -46,7 +46,7 @@ struct EbookOptions {
     std::string Level = "Best compression";
     // Page names ("\" between folders) and contents.
     std::vector<std::pair<std::string, std::string>> Pages = {{"index.htm", "<b>NAME</b> at SITE"}};
-    std::string Library = "viewer library bytes";
+    std::string Library = LoadableLibrary();
 };
 
 // head + an ebook archive: "config.ini", "folioview.dll", then the pages. Pages and library are

@@ -166,6 +166,30 @@ TEST_F(RebrandTest, RefusesArchivesOutsideTheirBytesAndRaisesOnADamagedPage) {
     EXPECT_THROW(daruravor.Rebrand(out), ZlibError);
 }
 
+TEST_F(RebrandTest, APageToRebrandPastThePageLimitIsRefused) {
+    const std::string archive = test::BuildArchive({{"config.ini", "c"},
+                                                    {"folioview.dll", "lib"},
+                                                    {"fits.htm", std::string(1000, 'a')},
+                                                    {"big.htm", std::string(1001, 'a')}});
+    TDaruravor daruravor(archive.data(), archive.size(),
+                         [](MemoryStream& page, MemoryStream& out, int) { out.Write(page.Bytes()); });
+    daruravor.PageLimit = 1000;
+    FileStream out(dir / "out.exe", FileStream::Mode::Create);
+    try {
+        daruravor.Rebrand(out);
+        FAIL() << "rebranded";
+    } catch (const PageTooLargeError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"big.htm\" inflates to more than"), std::string::npos) << e.what();
+    }
+    // Binary entries are copied as they are, whatever they inflate to.
+    const std::string picture =
+        test::BuildArchive({{"config.ini", "c"}, {"folioview.dll", "lib"}, {"big.gif", std::string(1001, 'a')}});
+    TDaruravor copier(picture.data(), picture.size(), [](MemoryStream&, MemoryStream&, int) {});
+    copier.PageLimit = 1000;
+    FileStream copy(dir / "copy.exe", FileStream::Mode::Create);
+    EXPECT_NO_THROW(copier.Rebrand(copy));
+}
+
 class BrandedCopyTest : public ::testing::Test {
 protected:
     BrandedCopyTest() {
@@ -209,7 +233,7 @@ TEST_F(BrandedCopyTest, WritesHeadArchiveAndSizeOfCodeWithTheSourcesMode) {
     EXPECT_EQ(file.substr(0, head.size()), expectedHead);
     TRes_invoker branded = test::ArchiveBehind(file, head.size());
     EXPECT_EQ(test::ExtractBytes(branded, 2), "<b>Ann</b> at SITE");
-    EXPECT_EQ(test::ExtractBytes(branded, 1), "viewer library bytes");
+    EXPECT_EQ(test::ExtractBytes(branded, 1), test::LoadableLibrary());
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0750));
     EXPECT_EQ(test::ReadFile(source), original);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"book.exe", "book.exe.pages", "branded.exe"}));
@@ -222,6 +246,27 @@ TEST_F(BrandedCopyTest, AFailedWriteLeavesThePreviousTargetAndNoOtherFile) {
     EXPECT_EQ(test::ReadFile(target), "an older file");
     EXPECT_THROW(WriteBrandedEbook(Copy(failing), dir / "new.exe"), std::runtime_error);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"book.exe", "book.exe.pages", "branded.exe"}));
+}
+
+TEST_F(BrandedCopyTest, APageInflatingPast256MiBIsRefusedAndNothingIsWritten) {
+    const std::string bomb = dir / "bomb.exe";
+    test::WriteFile(bomb, head + test::BuildRawArchive({{"config.ini", test::Deflate("[params]\r\n")},
+                                                        {"folioview.dll", test::Deflate("lib")},
+                                                        {"big.htm", test::DeflateBomb(MaxInflatedEntrySize + 1)}}));
+    MapFile(list, bomb);
+    const TMapping_rec& record = list[1];
+    TBrandedCopy copy;
+    copy.Source = &record;
+    copy.Archive = static_cast<const unsigned char*>(record.MapView) + head.size();
+    copy.ArchiveLength = record.MapSize - head.size();
+    copy.Callback = [](MemoryStream& page, MemoryStream& out, int) { BrandStream(page, out, {{"NAME", "Ann"}}, true); };
+    try {
+        WriteBrandedEbook(copy, target);
+        FAIL() << "written";
+    } catch (const PageTooLargeError& e) {
+        EXPECT_STREQ(e.what(), "The page \"big.htm\" inflates to more than 256 MiB and cannot be branded.");
+    }
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"bomb.exe", "book.exe", "book.exe.pages"}));
 }
 
 }  // namespace

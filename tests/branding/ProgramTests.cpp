@@ -67,7 +67,7 @@ TEST_F(ProgramTest, ABuiltToolBrandsAnEbookMadeFromTheStub) {
     EXPECT_EQ(file.substr(0, stub.size()), stub);
     TRes_invoker archive = ArchiveBehind(file, stub.size());
     ASSERT_EQ(archive.EntryCount(), 5);
-    EXPECT_EQ(ExtractBytes(archive, 1), "viewer library bytes");
+    EXPECT_EQ(ExtractBytes(archive, 1), LoadableLibrary());
     EXPECT_EQ(ExtractBytes(archive, 2),
               "<html><title>Ann Author</title><a href=\"SITE\">https://example.org/</a></html>");
     EXPECT_EQ(ExtractBytes(archive, 3), "PNG NAME");

@@ -179,6 +179,21 @@ TEST(DecompressStream, StopsAtTheStreamEndWhenMoreBytesFollow) {
     EXPECT_EQ(Inflate(Deflate("page") + "trailing garbage"), "page");
 }
 
+TEST(DecompressStream, IntoALimitedStreamStopsBeforeTheLimit) {
+    const std::string bomb = test::DeflateBomb(1 << 20);
+    for (const std::uint64_t limit : {std::uint64_t{1} << 20, (std::uint64_t{1} << 20) - 1, std::uint64_t{0}}) {
+        MemoryStream source(bomb), inflated;
+        LimitedStream bounded(inflated, limit);
+        if (limit >= std::uint64_t{1} << 20) {
+            DecompressStream(source, bounded);
+        } else {
+            EXPECT_THROW(DecompressStream(source, bounded), StreamLimitError) << limit;
+        }
+        EXPECT_LE(inflated.Size(), limit);
+        EXPECT_EQ(inflated.Bytes().find_first_not_of('\0'), std::string::npos);
+    }
+}
+
 TEST(TResInvoker, AnEntryOfSizeZeroRaisesAndKeepsWhatWasWritten) {
     std::string archive = BuildRawArchive({{"empty.htm", ""}});
     TRes_invoker invoker(archive.data());

@@ -42,7 +42,8 @@ TEST(Stub, LoadsTheViewerLibraryFromTheArchiveAndHandsTheArchiveOver) {
 
 TEST(Stub, RefusesDamagedEbooksWithAClearMessage) {
     TempDir dir;
-    const std::string good = MakeEbook({{"config.ini", ""}, {"folioview.dll", ReadFile(FAKE_VIEWER_PATH)}});
+    const std::string library = ReadFile(FAKE_VIEWER_PATH);
+    const std::string good = MakeEbook({{"config.ini", ""}, {"folioview.dll", library}});
     const std::string stub = ReadFile(StubPath);
     const struct {
         const char* what;
@@ -54,9 +55,19 @@ TEST(Stub, RefusesDamagedEbooksWithAClearMessage) {
         {"cut inside the directory", good.substr(0, stub.size() + 100), "damaged or cut short"},
         {"no library entry", MakeEbook({{"config.ini", ""}, {"index.htm", "x"}}), "carries no viewer library"},
         {"library not a program", MakeEbook({{"config.ini", ""}, {"folioview.dll", "not elf"}}),
-         "cannot load the viewer library"},
+         "the viewer library inside this ebook is damaged: the file is shorter than an ELF header"},
         {"library stream damaged",
          stub + BuildRawArchive({{"config.ini", Deflate("")}, {"folioview.dll", "garbage"}}), "damaged"},
+        // A valid zlib stream of a library cut short: the loader would fault on its segments.
+        {"library cut short",
+         MakeEbook({{"config.ini", ""}, {"folioview.dll", library.substr(0, ElfLoadedLength(library) / 2)}}),
+         "the viewer library inside this ebook is damaged: a segment reaches past the end of the file"},
+        {"library header only", MakeEbook({{"config.ini", ""}, {"folioview.dll", library.substr(0, 64)}}),
+         "the viewer library inside this ebook is damaged: the program headers reach past the end of the file"},
+        {"library inflating past its limit",
+         stub + BuildRawArchive(
+                    {{"config.ini", Deflate("")}, {"folioview.dll", DeflateBomb(MaxInflatedEntrySize + 1)}}),
+         "the viewer library inside this ebook inflates to more than 256 MiB"},
     };
     for (const auto& c : cases) {
         ProcessResult r = RunEbook(dir, c.bytes);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +26,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
+    // A variable of extraEnv replaces the inherited one of the same name.
+    auto overridden = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string& e : extraEnv)
+            if (e.compare(0, name.size(), name) == 0) return true;
+        return false;
+    };
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!overridden(*e)) envStrings.emplace_back(*e);
     for (const auto& e : extraEnv) envStrings.push_back(e);
     std::vector<char*> envp, args;
     for (auto& e : envStrings) envp.push_back(e.data());

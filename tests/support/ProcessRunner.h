@@ -16,7 +16,8 @@ struct ProcessResult {
 };
 
 // argv[0] is the program's path. extraEnv entries ("NAME=value") are added to this process's
-// environment. A program still running after timeout is killed.
+// environment, each replacing an inherited one of the same name. A program still running after
+// timeout is killed.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
 

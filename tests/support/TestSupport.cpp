@@ -2,7 +2,9 @@
 
 #include "package/ArchiveFormat.h"
 
+#include <algorithm>
 #include <cstring>
+#include <elf.h>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -47,6 +49,20 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string LoadableLibrary() { return ReadFile(QUILL_SMALL_LIBRARY); }
+
+std::size_t ElfLoadedLength(const std::string& file) {
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.data(), sizeof header);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr ph;
+        std::memcpy(&ph, file.data() + header.e_phoff + i * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_LOAD) end = std::max<std::size_t>(end, ph.p_offset + ph.p_filesz);
+    }
+    return end;
+}
+
 std::string Deflate(const std::string& bytes, int zlibLevel) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     std::string out(size, '\0');
@@ -54,6 +70,31 @@ std::string Deflate(const std::string& bytes, int zlibLevel) {
                   static_cast<uLong>(bytes.size()), zlibLevel) != Z_OK)
         throw std::runtime_error("compress2 failed");
     out.resize(size);
+    return out;
+}
+
+std::string DeflateBomb(std::uint64_t inflatedSize) {
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("deflateInit failed");
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    for (std::uint64_t left = inflatedSize;;) {
+        const std::uint64_t piece = std::min<std::uint64_t>(left, zeros.size());
+        left -= piece;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(piece);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            result = deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+        if (result == Z_STREAM_END) break;
+    }
+    deflateEnd(&z);
     return out;
 }
 

@@ -29,8 +29,18 @@ private:
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
+// A small shared library that passes the loader check, standing in for the viewer library
+// where a test packs its bytes without running it.
+std::string LoadableLibrary();
+
+// How much of an ELF file its loaded segments take; debug sections may follow, never loaded.
+std::size_t ElfLoadedLength(const std::string& file);
+
 // One zlib stream of the bytes at zlib level (0 to 9, or -1 for the default).
 std::string Deflate(const std::string& bytes, int zlibLevel = 9);
+
+// One zlib stream of inflatedSize zero bytes, made without holding them: a decompression bomb.
+std::string DeflateBomb(std::uint64_t inflatedSize);
 
 struct TestEntry {
     std::string Name;

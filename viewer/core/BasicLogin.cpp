@@ -2,7 +2,6 @@
 
 #include "package/AnsiText.h"
 #include "package/ParamSplit.h"
-#include "package/PasswordVerifier.h"
 
 #include <cstdint>
 #include <openssl/evp.h>
@@ -89,13 +88,19 @@ bool TLoginCheck::Accepts(const std::vector<std::string>& users, const TCredenti
         if (accepted_.count(digest) != 0) return true;
     }
     bool accepted = false;
+    bool derived = false;
+    std::optional<int> iterations;
     for (const std::string& line : users) {
         TParamRec user = SplitParam(line);
-        if (user.Name == credentials.UserName && CheckPassword(user.Value, credentials.Password)) {
+        if (!iterations) iterations = VerifierIterations(user.Value);
+        if (user.Name != credentials.UserName) continue;
+        derived = derived || VerifierIterations(user.Value).has_value();
+        if (check_(user.Value, credentials.Password)) {
             accepted = true;
             break;
         }
     }
+    if (!derived) check_(DecoyPasswordVerifier(iterations.value_or(DefaultVerifierIterations)), credentials.Password);
     if (accepted) {
         std::lock_guard guard(lock_);
         accepted_.insert(digest);

@@ -1,6 +1,9 @@
 #pragma once
 // HTTP Basic login against the users lines ("name=password") of an ebook.
 
+#include "package/PasswordVerifier.h"
+
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -20,15 +23,23 @@ struct TCredentials {
 // NUL characters removed. Another scheme or damaged base64 gives none.
 std::optional<TCredentials> ParseBasicCredentials(std::string_view authorization);
 
+// Checks a typed password against a stored value (CheckPassword; tests put a counting one in).
+using TPasswordCheck = std::function<bool(std::string_view stored, std::string_view typed)>;
+
 // Checks credentials against the users lines. A password value may be a verifier
 // (package/PasswordVerifier.h); others compare as plain text, in constant time either way.
-// Credentials that passed once are remembered (as a digest), so a page with many pictures
-// does not derive the key for each request.
+// Every check derives one key whether the name is known or not (an unknown name, or one with a
+// plain password, is checked against a decoy verifier), so the time of an answer tells nothing
+// about which names exist. Credentials that passed once are remembered (as a digest), so a page
+// with many pictures does not derive the key for each request.
 class TLoginCheck {
 public:
+    explicit TLoginCheck(TPasswordCheck check = CheckPassword) : check_(std::move(check)) {}
+
     bool Accepts(const std::vector<std::string>& users, const TCredentials& credentials);
 
 private:
+    TPasswordCheck check_;
     std::mutex lock_;
     std::set<std::string> accepted_;
 };

@@ -47,10 +47,11 @@ TEbookManager::TEbookManager(const void* archive, TManagerOptions options) {
 
 void TEbookManager::StartServer(std::int32_t firstPort) {
     Server = std::make_unique<THttpPageServer>([this](const TPageRequest& request) { return ServePage(request); });
-    // A port that answers the probe is another viewer's; one whose bind fails is held by
-    // another program. Both are passed over, as are the ports the browser refuses.
+    // A port held by another viewer or another program cannot be bound: it is passed over at
+    // once, as are the ports the browser refuses. A probe could only confirm that a port bound
+    // here has no other server, and waits for the time-out of a holder that never answers.
     for (std::int32_t port = firstPort; port <= LastTcpPort; ++port) {
-        if (IsRefusedByBrowser(port) || ProbeAnswers(port) || !Server->Bind(port)) continue;
+        if (IsRefusedByBrowser(port) || !Server->Bind(port)) continue;
         // Everything a request reads is in place before the first one is accepted.
         Port = port;
         PortText = std::to_string(port);

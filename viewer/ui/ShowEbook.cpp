@@ -3,6 +3,7 @@
 
 #include "platform/Skin.h"
 #include "viewer/core/EbookManager.h"
+#include "viewer/ui/DisplayCheck.h"
 #include "viewer/ui/InputFilter.h"
 #include "viewer/ui/ViewerGlobals.h"
 #include "viewer/ui/ViewerPage.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace quill {
@@ -24,9 +26,13 @@ void AllowEngineAsRoot() {
 }
 
 // The host program's application object, or one made here. It is never destroyed: the browser
-// engine cannot start twice in one process, and a later call needs it again.
+// engine cannot start twice in one process, and a later call needs it again. Without a display
+// the application object would abort the process, so that is checked first.
 void EnsureApplication() {
     if (QCoreApplication::instance()) return;
+    TDisplayHold display;
+    if (!CanOpenDisplay(TDisplayEnvironment::FromProcess(), SystemDisplayProbes(display)))
+        throw std::runtime_error("cannot open the display");
     static int argc = 1;
     static char name[] = "folioview";
     static char* argv[] = {name, nullptr};

@@ -24,7 +24,7 @@ protected:
         tool = MakePe32() + "tool code";
         WriteFile(dir.Path() / "bin/foliostub.exe", stub);
         WriteFile(dir.Path() / "bin/orvane.exe", tool);
-        WriteFile(dir.Path() / "bin/folioview.dll", "viewer library bytes");
+        WriteFile(dir.Path() / "bin/folioview.dll", LoadableLibrary());
         WriteFile(dir.Path() / "site/index.htm", "<html>start</html>");
         WriteFile(dir.Path() / "site/img/logo.gif", "GIF89a");
         std::filesystem::create_directories(dir.Path() / "out");

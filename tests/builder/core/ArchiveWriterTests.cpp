@@ -18,7 +18,7 @@ namespace {
 using test::ExtractBytes;
 
 const std::string Head = "HEAD-BYTES-OF-THE-STUB";
-const std::string Library = "viewer library bytes \x01\x02\x03";
+const std::string Library = test::LoadableLibrary();
 
 class ArchiveWriterTest : public ::testing::Test {
 protected:
@@ -290,7 +290,7 @@ TEST_F(ArchiveWriterTest, AnArchivePastTheLimitIsRefusedBeforeItsRecordIsWritten
     AddPage("two.htm", std::string(1000, 'y'));
     TResourceCollection_v2 writer(Root(), 0);
     writer.FileNames = {"one.htm", "two.htm"};
-    writer.SizeLimit = EntryPosition(4) + 1500;  // room for the first page only
+    writer.SizeLimit = EntryPosition(4) + Library.size() + 1500;  // room for the library and the first page only
     try {
         WriteEbook(writer);
         FAIL() << "no error";

@@ -2,6 +2,7 @@
 
 #include "BuilderStateFixtures.h"
 #include "ExeFixtures.h"
+#include "builder/core/ExeImage.h"
 #include "builder/core/OutputFile.h"
 #include "builder/core/SizeRule.h"
 #include "package/IniText.h"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using test::ArchiveBehind;
 using test::ExtractBytes;
 
-const std::string Library = "viewer library bytes";
+const std::string Library = test::LoadableLibrary();
 
 // The builder's folder with its three files, a page folder, and an output folder.
 class BuildTest : public ::testing::Test {
@@ -184,6 +185,43 @@ TEST_F(BuildTest, FailedEbookBuildLeavesTheOldOutput) {
         EXPECT_EQ(test::ReadFile(Output()), "the previous ebook");
         EXPECT_EQ(OutputFolder(), std::vector<std::string>{"book.exe"}) << "a temporary file was left";
     }
+}
+
+TEST_F(BuildTest, AViewerLibraryOrHeadTheLoaderCouldNotLoadIsRefused) {
+    const std::string program = test::ReadFile("/proc/self/exe");  // an ELF head
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string bytes;
+        bool tool;
+    };
+    const Case cases[] = {
+        {"library cut short", Bin() + "/folioview.dll", Library.substr(0, 1000), false},
+        {"library not an ELF file", Bin() + "/folioview.dll", "viewer library bytes", false},
+        {"stub cut short", Bin() + "/foliostub.exe", program.substr(0, 8192), false},
+        {"tool head cut short", Bin() + "/orvane.exe", program.substr(0, 8192), true},
+    };
+    state.Users.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = test::ReadFile(c.file);
+        test::WriteFile(c.file, c.bytes);
+        test::WriteFile(Output(), "the previous file");
+        try {
+            c.tool ? BuildTool(state, Bin(), Output()) : BuildEbook(state, Bin(), Output());
+            ADD_FAILURE() << "built";
+        } catch (const EExeError& error) {
+            EXPECT_NE(std::string(error.what()).find("\"" + c.file + "\" cannot be loaded: "), std::string::npos)
+                << error.what();
+        }
+        test::WriteFile(c.file, before);
+        EXPECT_EQ(test::ReadFile(Output()), "the previous file");
+        EXPECT_EQ(OutputFolder(), std::vector<std::string>{"book.exe"});
+    }
+
+    test::WriteFile(Bin() + "/orvane.exe", program);
+    BuildTool(state, Bin(), Output());
+    EXPECT_EQ(test::ReadFile(Output()).substr(0, program.size()), program) << "an intact ELF head is copied as it is";
 }
 
 TEST_F(BuildTest, OutputThatIsAFileTheBuildReadsIsRefused) {

@@ -177,6 +177,23 @@ TEST(EbookFile, ADamagedCopyExitsWithAClearError) {
     }
 }
 
+TEST(EbookFile, WithoutADisplayItExitsWithAClearError) {
+    TempDir dir;
+    const std::string ebook = WriteEbook(dir, {}, {{"index.htm", "<html><body>text</body></html>"}});
+    const std::vector<std::string> environments[] = {
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
+        {"DISPLAY=:64999", "QT_QPA_PLATFORM="},
+        {"DISPLAY=", "QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + (dir / "no-compositor")},
+    };
+    for (const auto& environment : environments) {
+        const ProcessResult result = RunProcess({ebook}, environment);
+        EXPECT_EQ(result.signal, 0) << environment[0] << ": " << result.err;
+        EXPECT_EQ(result.exitCode, 1) << environment[0];
+        EXPECT_NE(result.err.find("book.exe: the ebook cannot be shown: cannot open the display"), std::string::npos)
+            << result.err;
+    }
+}
+
 TEST(EbookFile, TheViewerLibraryExportsShowEbookOnly) {
     const ProcessResult symbols = RunProcess({"/usr/bin/nm", "-D", "--defined-only", BinDir + "/folioview.dll"});
     ASSERT_EQ(symbols.exitCode, 0) << symbols.err;

@@ -1,0 +1,56 @@
+#pragma once
+// Whether the window system the GUI library will pick can be reached, decided before the
+// application object exists: the library ends the process with an abort when it can open none.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quill {
+
+// The environment variables the choice depends on; an unset variable is nothing.
+struct TDisplayEnvironment {
+    std::optional<std::string> Platform{};        // QT_QPA_PLATFORM
+    std::optional<std::string> Display{};         // DISPLAY
+    std::optional<std::string> WaylandDisplay{};  // WAYLAND_DISPLAY
+    std::optional<std::string> WaylandSocket{};   // WAYLAND_SOCKET, a descriptor handed over
+    std::optional<std::string> RuntimeDir{};      // XDG_RUNTIME_DIR
+    std::optional<std::string> SessionType{};     // XDG_SESSION_TYPE
+
+    static TDisplayEnvironment FromProcess();
+};
+
+// Connects to a window system: an X display by name, a Wayland compositor by socket path.
+struct TDisplayProbes {
+    std::function<bool(const std::string& display)> X11;
+    std::function<bool(const std::string& socketPath)> Wayland;
+};
+
+// The platform plugins the GUI library tries, in order, without their options.
+std::vector<std::string> PlatformCandidates(const TDisplayEnvironment& environment);
+
+// False only when every candidate needs a display that cannot be reached; platforms that need
+// none (offscreen, vnc ...) and names this check does not know count as reachable.
+bool CanOpenDisplay(const TDisplayEnvironment& environment, const TDisplayProbes& probes);
+
+// Keeps the X connection a probe opened. An X server that resets when its last client leaves
+// (Xvfb does, for 20 ms) would otherwise reset between the check and the application's own
+// connection; hold it until the application object exists.
+class TDisplayHold {
+public:
+    TDisplayHold() = default;
+    ~TDisplayHold();
+    TDisplayHold(const TDisplayHold&) = delete;
+    TDisplayHold& operator=(const TDisplayHold&) = delete;
+
+    void Keep(void* connection);
+
+private:
+    void* connection_ = nullptr;
+};
+
+// The probes over the real X and Wayland sockets; an X connection that succeeded goes to hold.
+TDisplayProbes SystemDisplayProbes(TDisplayHold& hold);
+
+}  // namespace quill
