@@ -13,7 +13,7 @@
 #include "support/ScriptedSeams.h"
 #include "viewer/ShowEbookApi.h"
 #include "viewer/core/EbookManager.h"
-#include "viewer/ui/EbookSearch.h"
+#include "viewer/core/EbookSearch.h"
 #include "viewer/ui/ViewerGlobals.h"
 #include "viewer/ui/ViewerWindow.h"
 

@@ -2,9 +2,9 @@
 #include "viewer/ui/ViewerWindow.h"
 
 #include "viewer/core/EbookManager.h"
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/PdfPrinting.h"
 #include "viewer/ui/PrintDialogs.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QPrinter>
 #include <QThread>

@@ -4,8 +4,8 @@
 #include "platform/AnsiCodec.h"
 #include "platform/MessagePump.h"
 #include "viewer/core/EbookManager.h"
-#include "viewer/ui/EbookSearch.h"
-#include "viewer/ui/ViewerRules.h"
+#include "viewer/core/EbookSearch.h"
+#include "viewer/core/ViewerRules.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,10 +3,10 @@
 #include "package/AnsiText.h"
 #include "package/IniText.h"
 #include "support/TestSupport.h"
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/InputFilter.h"
 #include "viewer/ui/ViewerGlobals.h"
 #include "viewer/ui/ViewerPage.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The viewer window's transactions, commands, new windows and closing on a real browser.
 #include "BrowserSupport.h"
 
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/ViewerGlobals.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QAction>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "BrowserSupport.h"
 
 #include "support/TestSupport.h"
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/PdfPrinting.h"
 #include "viewer/ui/PrintDialogs.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QCoreApplication>
 #include <QImage>

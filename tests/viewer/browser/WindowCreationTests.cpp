@@ -2,8 +2,8 @@
 // first page, and what an error in a step leaves.
 #include "BrowserSupport.h"
 
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/ViewerGlobals.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QScreen>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "viewer/ui/ViewerRules.h"
+#include "viewer/core/ViewerRules.h"
 
 #include <gtest/gtest.h>
 

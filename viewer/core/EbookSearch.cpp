@@ -1,4 +1,4 @@
-#include "viewer/ui/EbookSearch.h"
+#include "viewer/core/EbookSearch.h"
 
 #include "package/ArchiveFormat.h"
 #include "package/OrderedWork.h"
