@@ -3,7 +3,7 @@
 #include "branding/app/PasswordDialog.h"
 #include "branding/core/ArchiveFinder.h"
 #include "branding/core/BrandedCopy.h"
-#include "builder/core/OutputFile.h"
+#include "package/OutputFile.h"
 #include "package/PasswordVerifier.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FileDialogs.h"

@@ -1,7 +1,7 @@
 #include "branding/core/BrandedCopy.h"
 
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
+#include "package/ExeImage.h"
+#include "package/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "branding/core/Daruravor.h"
 
-#include "builder/core/ArchiveLayout.h"
+#include "package/ArchiveLayout.h"
 #include "package/PageText.h"
 #include "package/ZStreams.h"
 

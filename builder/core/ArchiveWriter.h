@@ -6,8 +6,8 @@
 // files are read and deflated on worker threads and written in list order: the bytes are
 // those of deflating them one after the other.
 
-#include "builder/core/ArchiveLayout.h"
 #include "package/ArchiveFormat.h"
+#include "package/ArchiveLayout.h"
 #include "package/IniText.h"
 #include "package/Streams.h"
 

@@ -1,10 +1,10 @@
 #include "builder/core/BuildCommands.h"
 
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
 #include "builder/core/PagePaths.h"
 #include "builder/core/SettingsWriter.h"
 #include "package/AnsiText.h"
+#include "package/ExeImage.h"
+#include "package/OutputFile.h"
 
 #include <filesystem>
 #include <memory>

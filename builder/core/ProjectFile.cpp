@@ -1,9 +1,9 @@
 #include "builder/core/ProjectFile.h"
 
-#include "builder/core/OutputFile.h"
 #include "builder/core/PagePaths.h"
 #include "builder/core/SettingsWriter.h"
 #include "package/AnsiText.h"
+#include "package/OutputFile.h"
 #include "package/Streams.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include "branding/core/Daruravor.h"
 
 #include "BrandingFixtures.h"
-#include "../builder/core/ExeFixtures.h"
-#include "builder/core/SizeRule.h"
+#include "package/SizeRule.h"
 #include "package/ZStreams.h"
+#include "support/ExeFixtures.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

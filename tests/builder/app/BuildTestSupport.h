@@ -4,10 +4,10 @@
 
 #include "TabsTestSupport.h"
 
-#include "builder/core/ExeFixtures.h"
 #include "package/ResInvoker.h"
 #include "package/Streams.h"
 #include "platform/AnsiCodec.h"
+#include "support/ExeFixtures.h"
 
 #include <QLineEdit>
 #include <QPushButton>

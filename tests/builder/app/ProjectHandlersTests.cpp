@@ -1,8 +1,8 @@
 #include "BuildTestSupport.h"
 
-#include "builder/core/OutputFile.h"
 #include "builder/core/ProjectFile.h"
 #include "package/IniText.h"
+#include "package/OutputFile.h"
 #include "package/ValueCodec.h"
 
 #include <QAction>

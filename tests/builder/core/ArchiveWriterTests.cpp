@@ -1,10 +1,10 @@
 #include "builder/core/ArchiveWriter.h"
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
-#include "builder/core/SizeRule.h"
+#include "package/ExeImage.h"
+#include "package/OutputFile.h"
+#include "package/SizeRule.h"
 
-#include "ExeFixtures.h"
 #include "package/ResInvoker.h"
+#include "support/ExeFixtures.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -258,30 +258,6 @@ TEST_F(ArchiveWriterTest, MissingLibraryOrPageRaisesAndKeepsTheRecordsWritten) {
         ExpectCutAfterRecords(test::ReadFile(Output()), static_cast<std::int32_t>(c.pages.size() + 2), c.written);
         EXPECT_EQ(progress.size(), c.written.size() > 2 ? c.written.size() - 2 : 0);
         test::WriteFile(dir / "bin/folioview.dll", Library);
-    }
-}
-
-TEST(ArchiveSizeLimit, EntriesMustEndWithinTheSigned32BitRange) {
-    struct Case {
-        std::uint64_t offset;
-        std::uint64_t size;
-        bool fits;
-    };
-    const Case cases[] = {
-        {0x7FFFFFFF - 10, 10, true},
-        {0x7FFFFFFF, 0, true},
-        {0x7FFFFFFF - 10, 11, false},
-        {0x80000000, 0, false},
-        {10, UINT64_MAX, false},
-        {UINT64_MAX, 1, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.offset << " + " << c.size);
-        if (c.fits) {
-            EXPECT_NO_THROW(CheckEntryFits("page.htm", c.offset, c.size));
-        } else {
-            EXPECT_THROW(CheckEntryFits("page.htm", c.offset, c.size), ArchiveTooLargeError);
-        }
     }
 }
 

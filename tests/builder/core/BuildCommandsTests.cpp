@@ -1,12 +1,12 @@
 #include "builder/core/BuildCommands.h"
 
 #include "BuilderStateFixtures.h"
-#include "ExeFixtures.h"
-#include "builder/core/OutputFile.h"
-#include "builder/core/SizeRule.h"
 #include "package/IniText.h"
+#include "package/OutputFile.h"
 #include "package/PasswordVerifier.h"
 #include "package/ResInvoker.h"
+#include "package/SizeRule.h"
+#include "support/ExeFixtures.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "builder/core/ProjectFile.h"
 
 #include "BuilderStateFixtures.h"
-#include "builder/core/OutputFile.h"
+#include "package/OutputFile.h"
 #include "package/ValueCodec.h"
 #include "support/TestSupport.h"
 

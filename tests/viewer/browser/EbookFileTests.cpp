@@ -3,10 +3,10 @@
 #include "BrowserSupport.h"
 
 #include "builder/core/ArchiveWriter.h"
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
 #include "package/ArchiveFormat.h"
+#include "package/ExeImage.h"
 #include "package/IniText.h"
+#include "package/OutputFile.h"
 #include "support/ProcessRunner.h"
 #include "support/TestSupport.h"
 #include "viewer/core/HttpPageServer.h"
