@@ -1,6 +1,6 @@
 #include "builder/app/BuilderTexts.h"
 
-#include "viewer/core/GeneratedPages.h"
+#include "package/ResSetup.h"
 
 namespace quill {
 

@@ -8,10 +8,6 @@
 
 namespace quill {
 
-// The host word by which an about text points at the ebook's own files:
-// "http://" + AboutHostToken + "/" + entry path. It cannot occur inside "127.0.0.1:" + digits.
-inline constexpr std::string_view AboutHostToken = "ebook.local";
-
 inline constexpr std::string_view NavigationPagePath = "/navigation_bar/navigate.h";
 inline constexpr std::string_view AboutPagePath = "/navigation_bar/about.h";
 

@@ -1,6 +1,5 @@
 #include "BuilderTestSupport.h"
 
-#include "viewer/core/GeneratedPages.h"
 #include "builder/app/BuilderTexts.h"
 #include "builder/app/TooltipSwitch.h"
 #include "package/ResSetup.h"
