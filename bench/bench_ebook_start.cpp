@@ -131,7 +131,7 @@ struct StartFixture {
         {
             FileStream out(ebook, FileStream::Mode::Create, 0755);
             out.Write(ReadWholeFile(QUILL_BIN_DIR "/foliostub.exe"));
-            TResourceCollection_v2 writer((folder.Path() / "page").string(), 2);
+            builder::TResourceCollection_v2 writer((folder.Path() / "page").string(), 2);
             writer.Settings.WriteString("params", "start", "index.htm");
             writer.Settings.WriteString("params", "Resolution", "800x600");
             writer.Settings.WriteBytes("icon", "bitmap", SmallIcon());

@@ -38,6 +38,10 @@
 namespace quill::bench {
 namespace {
 
+using viewer::FirstViewerWindow;
+using viewer::SearchEbook;
+using viewer::TForm1;
+
 // A word that few pages hold, and words that most pages hold.
 const char* const Words[] = {"emplace_back", "the", "value"};
 

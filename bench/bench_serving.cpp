@@ -99,7 +99,7 @@ std::vector<std::string> PagesUnder(const std::filesystem::path& root) {
 
 // The ebook archive of the book as the builder writes it, at "Best compression".
 std::string BuildBookArchive(const TempFolder& scratch) {
-    TResourceCollection_v2 writer(BookFolder, BestLevelIndex);
+    builder::TResourceCollection_v2 writer(BookFolder, BestLevelIndex);
     writer.FileNames = PagesUnder(BookFolder);
     writer.Settings.WriteString("params", "start", std::string(WelcomePage));
     WriteFile(scratch.Path() / "lib" / "folioview.dll", "the viewer library");
@@ -114,14 +114,14 @@ std::string BuildBookArchive(const TempFolder& scratch) {
 
 struct Served {
     explicit Served(std::string bytes) : archive(std::move(bytes)) {
-        TManagerOptions options;
+        viewer::TManagerOptions options;
         options.FirstPort = FirstPort;
-        manager = std::make_unique<TEbookManager>(archive.data(), options);
+        manager = std::make_unique<viewer::TEbookManager>(archive.data(), options);
         // A navigation that stays pending, as while the window loads a page: every request is served.
         manager->History->AddTransaction("http://127.0.0.1:" + manager->PortText + "/");
     }
     std::string archive;
-    std::unique_ptr<TEbookManager> manager;
+    std::unique_ptr<viewer::TEbookManager> manager;
 };
 
 // The page server as it was before the event-driven one, for its figures in the same run:
@@ -130,13 +130,14 @@ struct Served {
 // them, as the ebook's server did.
 class TodaysServer {
 public:
-    explicit TodaysServer(TEbookManager& manager) {
+    explicit TodaysServer(viewer::TEbookManager& manager) {
         server_.set_keep_alive_max_count(1);
         server_.set_keep_alive_timeout(1);
         server_.set_read_timeout(1, 0);
         server_.set_write_timeout(2, 0);
         server_.set_pre_routing_handler([&manager](const httplib::Request& req, httplib::Response& res) {
-            TPageResponse answer = manager.ServePage({DecodeRequestPath(req.target), LoopbackHost(manager.Port), std::nullopt});
+            viewer::TPageResponse answer = manager.ServePage(
+                {viewer::DecodeRequestPath(req.target), viewer::LoopbackHost(manager.Port), std::nullopt});
             answer.ReadStreamIntoBody();
             res.status = answer.Status;
             for (auto& [name, value] : answer.Headers) res.set_header(name, value);
@@ -378,7 +379,7 @@ std::string SendHuge(int port, const std::string& head, const std::string& piece
 }
 
 void MemoryFigures(int port) {
-    const std::string host = LoopbackHost(port);
+    const std::string host = viewer::LoopbackHost(port);
     std::size_t base = ResetPeak();
     std::string status = SendHuge(port, "POST /index.htm HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 1073741824\r\n\r\n",
                                   std::string(1 << 20, 'x'), 1024, "");
@@ -402,7 +403,8 @@ void MemoryFigures(int port) {
     for (int c = 0; c < 8; ++c)
         clients.emplace_back([&] {
             const int fd = Connect(bombPort);
-            const std::string request = "GET /bomb.htm HTTP/1.0\r\nHost: " + LoopbackHost(bombPort) + "\r\n\r\n";
+            const std::string request =
+                "GET /bomb.htm HTTP/1.0\r\nHost: " + viewer::LoopbackHost(bombPort) + "\r\n\r\n";
             send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             std::vector<char> buffer(1 << 20);
             for (ssize_t n; (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0;) received += static_cast<std::size_t>(n);
@@ -439,10 +441,12 @@ int Run(int argc, char** argv) {
     const std::string kiwixUrl = "http://127.0.0.1:" + std::to_string(kiwixPort) + "/book/" + MeasuredPage;
     // Both serve the page: ours as the stored stream when the request takes deflate.
     const std::string page = ReadWholeFile(std::string(BookFolder) + "/" + MeasuredPage);
-    const std::string plain = Fetch(port, PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), false));
+    const std::string plain =
+        Fetch(port, PageRequest("/" + std::string(MeasuredPage), viewer::LoopbackHost(port), false));
     Check(plain.size() > page.size() && plain.compare(plain.size() - page.size(), page.size(), page) == 0,
           "the page server does not serve the page");
-    const std::string stored = Fetch(port, PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), true));
+    const std::string stored =
+        Fetch(port, PageRequest("/" + std::string(MeasuredPage), viewer::LoopbackHost(port), true));
     Check(stored.find("Content-Encoding: deflate\r\n") != std::string::npos, "the stored stream is not sent");
     for (int wait = 0; Fetch(kiwixPort, PageRequest("/book/" + std::string(MeasuredPage), "127.0.0.1", false))
                            .rfind("HTTP/1.1 200", 0) != 0;
@@ -480,7 +484,7 @@ int Run(int argc, char** argv) {
     }
 
     std::printf("\nHostile clients (the reader's 50 requests of the page, each on a new connection):\n");
-    const std::string request = PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), true);
+    const std::string request = PageRequest("/" + std::string(MeasuredPage), viewer::LoopbackHost(port), true);
     for (auto [trickling, idle] : {std::pair{0, 0}, std::pair{200, 1000}}) {
         const Latency latency = UnderHostileLoad(port, request, trickling, idle);
         std::printf("  %d clients trickling heads, %d idle: p50 %.2f ms, p99 %.2f ms, %d failed\n", trickling, idle,

@@ -27,7 +27,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::branding {
 
 TForm1* BrandingWindow = nullptr;
 
@@ -366,4 +366,4 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-}  // namespace quill
+}  // namespace quill::branding

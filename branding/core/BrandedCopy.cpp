@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-namespace quill {
+namespace quill::branding {
 
 void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target) {
     const TMapping_rec& source = *copy.Source;
@@ -27,4 +27,4 @@ void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target) {
     output.Commit();
 }
 
-}  // namespace quill
+}  // namespace quill::branding

@@ -4,7 +4,7 @@
 #include "package/PageText.h"
 #include "package/ZStreams.h"
 
-namespace quill {
+namespace quill::branding {
 
 TDaruravor::TDaruravor(const void* archive, std::uint64_t length, TBrandCallback callback)
     : invoker_(TRes_invoker::OpenChecked(archive, length)), callback_(std::move(callback)) {
@@ -51,4 +51,4 @@ void BrandStream(const MemoryStream& source, Stream& target, const TBrandList& l
     target.Write(page);
 }
 
-}  // namespace quill
+}  // namespace quill::branding

@@ -2,7 +2,7 @@
 
 #include "package/ResSetup.h"
 
-namespace quill {
+namespace quill::builder {
 
 const char* const MakerHomePage = "https://quillbind.example/";
 const char* const MakerSupportPage = "https://quillbind.example/support/";
@@ -80,4 +80,4 @@ const std::vector<TooltipEntry>& BuilderTooltips() {
     return table;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -3,7 +3,7 @@
 #include "builder/core/DeflatedEntries.h"
 #include "builder/core/PagePaths.h"
 
-namespace quill {
+namespace quill::builder {
 
 TResourceCollection_v2::TResourceCollection_v2(std::string root, std::uint8_t level)
     : Level(level), Root(std::move(root)) {}
@@ -56,4 +56,4 @@ void TResourceCollection_v2::Write(FileStream& output, const std::string* librar
     }
 }
 
-}  // namespace quill
+}  // namespace quill::builder

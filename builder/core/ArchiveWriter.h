@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 // Receives the percentage of pages written, (i + 1) * 100 / N.
 using TProgressCallback = std::function<void(int percent)>;
@@ -59,4 +59,4 @@ private:
     std::vector<TResEntry> entries_;
 };
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -10,7 +10,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -137,4 +137,4 @@ void BuildTool(const TBuilderState& state, const std::string& builderFolder, con
     WriteExecutable(files, [&](FileStream& out) { writer.WriteToolArchive(out); });
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::builder {
 
 class DeflatedEntries {
 public:
@@ -45,4 +45,4 @@ private:
     std::uint64_t placedCount_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <utility>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -170,4 +170,4 @@ bool LoadDefaultProject(const std::string& builderFolder, TBuilderState& state, 
     return true;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace quill {
+namespace quill::branding {
 namespace {
 
 std::string Brand(const std::string& page, const TBrandList& list, bool caseSensitive) {
@@ -225,4 +225,4 @@ TEST_F(BrandedCopyTest, AFailedWriteLeavesThePreviousTargetAndNoOtherFile) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::branding

@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool TLoginCheck::Accepts(const std::vector<std::string>& users, const TCredenti
     return accepted;
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

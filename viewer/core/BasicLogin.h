@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::viewer {
 
 struct TCredentials {
     std::string UserName;
@@ -33,4 +33,4 @@ private:
     std::set<std::string> accepted_;
 };
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -69,4 +69,4 @@ void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSe
     }
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -33,7 +33,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -431,4 +431,4 @@ TForm1* OpenViewerWindow() {
     return window;
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -14,7 +14,9 @@
 
 #include <filesystem>
 
-namespace quill::test {
+namespace quill::builder::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 class BuildFixture : public TabsFixture {
 protected:
@@ -54,4 +56,4 @@ protected:
     std::string tool;
 };
 
-}  // namespace quill::test
+}  // namespace quill::builder::test

@@ -26,7 +26,7 @@
 
 #include <set>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using test::BuilderFixture;
@@ -273,4 +273,4 @@ TEST_F(BuilderFixture, LabelledControlsCarryTheirLabelsName) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using test::BuildFixture;
@@ -188,4 +188,4 @@ TEST_F(ProjectHandlers, MaximizedThenASizeLeavesTheSizeEditsInUse) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using namespace std::string_literals;
@@ -51,4 +51,4 @@ TEST(ArchiveWriterGolden, AnEbookArchiveIsWrittenByteForByte) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -12,7 +12,7 @@
 #include <random>
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using test::ExtractBytes;
@@ -310,4 +310,4 @@ TEST_F(ArchiveWriterTest, EbookWrittenThroughAnOutputFileIsPatched) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -269,4 +269,4 @@ TEST_F(BuildTest, ToolIsTheToolHeadThenOneSettingsEntryAtBestCompression) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 struct Written {
@@ -90,4 +90,4 @@ TEST(DeflatedEntries, AFailedReadIsRaisedInItsTurnAfterTheEntriesBeforeIt) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -383,4 +383,4 @@ TEST(ProjectFile, NewWithoutDefaultProjectChangesNothing) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

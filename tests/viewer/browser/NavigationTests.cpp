@@ -13,7 +13,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> Pages = {
@@ -194,4 +194,4 @@ TEST(ViewerNavigation, APageReachedByALinkClosesItsWindow) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

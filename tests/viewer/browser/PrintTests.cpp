@@ -24,7 +24,7 @@
 #include <numeric>
 #include <regex>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 // Cancels, or picks a PDF printer in landscape without margins as a user might.
@@ -207,4 +207,4 @@ TEST(ViewerPrint, APrinterGetsEveryPageOverItsWholeSheet) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

@@ -11,7 +11,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> Pages = {
@@ -204,4 +204,4 @@ TEST(ViewerWindowCreation, ABadIconOrGlyphStopsTheStepThere) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

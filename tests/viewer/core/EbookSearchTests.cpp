@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 using test::BuildArchive;
@@ -137,4 +137,4 @@ TEST(EbookSearch, ADamagedPageRaisesAndEndsTheSearchThere) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 // A plain TCP listener on 127.0.0.1 that is no HTTP server: it either never accepts (the
@@ -483,4 +483,4 @@ TEST(PageServerWire, APageIsInflatedWhileItIsSent) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 TEST(ViewerRules, LocalUrlsAndWhichNavigationsNeedATransaction) {
@@ -74,4 +74,4 @@ TEST(ViewerRules, StrToIntRaisesAConversionErrorNamingTheText) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer
