@@ -13,13 +13,13 @@
 #include "package/ArchiveFormat.h"
 #include "package/Streams.h"
 #include "package/ZStreams.h"
+#include "support/LoopbackSockets.h"
 #include "support/ProcessRunner.h"
 #include "viewer/core/EbookManager.h"
 #include "viewer/core/HttpExchange.h"
 #include "viewer/core/RequestPath.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -28,7 +28,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -197,34 +196,9 @@ private:
     pid_t pid_ = 0;
 };
 
-int Connect(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Sends the request on a connection of its own and reads the answer to the server's close.
 std::string Fetch(int port, const std::string& request) {
-    const int fd = Connect(port);
+    const int fd = test::ConnectLoopback(port);
     if (fd < 0) return {};
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string answer;
@@ -326,7 +300,7 @@ Latency ReaderRequests(int port, const std::string& request) {
 Latency UnderHostileLoad(int port, const std::string& request, int trickling, int idle) {
     std::vector<int> sockets;
     for (int i = 0; i < trickling + idle; ++i)
-        if (const int fd = Connect(port); fd >= 0) sockets.push_back(fd);
+        if (const int fd = test::ConnectLoopback(port); fd >= 0) sockets.push_back(fd);
     std::atomic<bool> stop{false};
     // Every trickling client sends one byte of its head every half second.
     std::thread trickle([&] {
@@ -366,7 +340,7 @@ double PeakGrowthMb(std::size_t baseKb) { return static_cast<double>(StatusKilob
 // the tail; the answer's status line. Nothing large is made in this process.
 std::string SendHuge(int port, const std::string& head, const std::string& piece, std::size_t count,
                      const std::string& tail) {
-    const int fd = Connect(port);
+    const int fd = test::ConnectLoopback(port);
     if (fd < 0) return "no connection";
     bool taken = send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
     for (std::size_t i = 0; i < count && taken; ++i) taken = send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) > 0;
@@ -402,7 +376,7 @@ void MemoryFigures(int port) {
     std::atomic<std::size_t> received{0};
     for (int c = 0; c < 8; ++c)
         clients.emplace_back([&] {
-            const int fd = Connect(bombPort);
+            const int fd = test::ConnectLoopback(bombPort);
             const std::string request =
                 "GET /bomb.htm HTTP/1.0\r\nHost: " + viewer::LoopbackHost(bombPort) + "\r\n\r\n";
             send(fd, request.data(), request.size(), MSG_NOSIGNAL);
@@ -434,7 +408,7 @@ int Run(int argc, char** argv) {
     const std::string makeZim = std::string(QUILL_BENCH_SOURCE_DIR) + "/make-peer-zim";
     const test::ProcessResult made = test::RunProcess({makeZim, BookFolder, WelcomePage, zim}, {}, std::chrono::minutes(10));
     Check(made.exitCode == 0, "make-peer-zim failed: " + made.err);
-    const int kiwixPort = FreePort();
+    const int kiwixPort = test::FreeLoopbackPort();
     Background kiwix({KiwixServe, "-n", "-i", "127.0.0.1", "-p", std::to_string(kiwixPort), zim});
 
     const std::string ourUrl = "http://127.0.0.1:" + std::to_string(port) + "/" + MeasuredPage;
