@@ -61,14 +61,14 @@ std::string PagePath(const RealCorpus& corpus, const std::string& page) {
 
 void BuildBook(const RealCorpus& corpus, const std::string& binFolder, const std::string& output,
                const std::string& levelCaption) {
-    TBuilderState state;
-    LoadDefaultProject(binFolder, state);  // File/New: the toolbar's glyphs, the icon
+    builder::TBuilderState state;
+    builder::LoadDefaultProject(binFolder, state);  // File/New: the toolbar's glyphs, the icon
     state.Root = corpus.Root;
     state.Pages = corpus.Pages;
     state.Title = "Benchmark book";
     state.StartPage = corpus.Pages.front();
     state.LevelCaption = levelCaption;
-    BuildEbook(state, binFolder, output);
+    builder::BuildEbook(state, binFolder, output);
 }
 
 double SecondsOf(const std::function<void()>& work) {

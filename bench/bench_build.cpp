@@ -40,8 +40,8 @@ void DeflateAll(const RealCorpus& corpus, unsigned threads) {
 }
 
 // "Create eBook" clicked, the save dialog answering output and the overwrite question Yes.
-double BuildInWindow(TBuilderForm& form, test::ScriptedFileDialogs& dialogs, test::ScriptedMessageBoxes& messages,
-                     const std::string& output) {
+double BuildInWindow(builder::TBuilderForm& form, test::ScriptedFileDialogs& dialogs,
+                     test::ScriptedMessageBoxes& messages, const std::string& output) {
     dialogs.answers.push_back(FromAnsi(output));
     const double seconds = SecondsOf([&] { form.Compilation.tefxButton17->click(); });
     if (!messages.Errors().isEmpty() || form.Frame.TeLabel2->text() != QStringLiteral("Ready."))
@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
 
     test::ScriptedFileDialogs dialogs;
     test::ScriptedMessageBoxes messages;
-    TBuilderForm form;
+    builder::TBuilderForm form;
     form.BuilderFolder = QUILL_BIN_DIR;
-    TBuilderState state = form.ReadWindowState();
-    LoadDefaultProject(QUILL_BIN_DIR, state);  // File/New
+    builder::TBuilderState state = form.ReadWindowState();
+    builder::LoadDefaultProject(QUILL_BIN_DIR, state);  // File/New
     state.Root = corpus.Root;
     state.Pages = corpus.Pages;
     state.StartPage = corpus.Pages.front();

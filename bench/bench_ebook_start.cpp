@@ -130,7 +130,7 @@ void WriteEbook(const std::string& path, const std::filesystem::path& root, std:
                 const std::string& startPage) {
     FileStream out(path, FileStream::Mode::Create, 0755);
     out.Write(ReadWholeFile(QUILL_BIN_DIR "/foliostub.exe"));
-    TResourceCollection_v2 writer(root.string(), 2);
+    builder::TResourceCollection_v2 writer(root.string(), 2);
     writer.Settings.WriteString("params", "start", startPage);
     writer.Settings.WriteString("params", "Resolution", "800x600");
     writer.Settings.WriteBytes("icon", "bitmap", SmallIcon());

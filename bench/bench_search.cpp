@@ -13,7 +13,7 @@
 #include "support/ScriptedSeams.h"
 #include "viewer/ShowEbookApi.h"
 #include "viewer/core/EbookManager.h"
-#include "viewer/ui/EbookSearch.h"
+#include "viewer/core/EbookSearch.h"
 #include "viewer/ui/ViewerGlobals.h"
 #include "viewer/ui/ViewerWindow.h"
 
@@ -37,6 +37,10 @@
 
 namespace quill::bench {
 namespace {
+
+using viewer::FirstViewerWindow;
+using viewer::SearchEbook;
+using viewer::TForm1;
 
 // A word that few pages hold, and words that most pages hold.
 const char* const Words[] = {"emplace_back", "the", "value"};

@@ -13,13 +13,13 @@
 #include "package/ArchiveFormat.h"
 #include "package/Streams.h"
 #include "package/ZStreams.h"
+#include "support/LoopbackSockets.h"
 #include "support/ProcessRunner.h"
 #include "viewer/core/EbookManager.h"
 #include "viewer/core/HttpExchange.h"
 #include "viewer/core/RequestPath.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -28,7 +28,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -99,7 +98,7 @@ std::vector<std::string> PagesUnder(const std::filesystem::path& root) {
 
 // The ebook archive of the book as the builder writes it, at "Best compression".
 std::string BuildBookArchive(const TempFolder& scratch) {
-    TResourceCollection_v2 writer(BookFolder, BestLevelIndex);
+    builder::TResourceCollection_v2 writer(BookFolder, BestLevelIndex);
     writer.FileNames = PagesUnder(BookFolder);
     writer.Settings.WriteString("params", "start", std::string(WelcomePage));
     WriteFile(scratch.Path() / "lib" / "folioview.dll", "the viewer library");
@@ -114,14 +113,14 @@ std::string BuildBookArchive(const TempFolder& scratch) {
 
 struct Served {
     explicit Served(std::string bytes) : archive(std::move(bytes)) {
-        TManagerOptions options;
+        viewer::TManagerOptions options;
         options.FirstPort = FirstPort;
-        manager = std::make_unique<TEbookManager>(archive.data(), options);
+        manager = std::make_unique<viewer::TEbookManager>(archive.data(), options);
         // A navigation that stays pending, as while the window loads a page: every request is served.
         manager->History->AddTransaction("http://127.0.0.1:" + manager->PortText + "/");
     }
     std::string archive;
-    std::unique_ptr<TEbookManager> manager;
+    std::unique_ptr<viewer::TEbookManager> manager;
 };
 
 // The page server as it was before the event-driven one, for its figures in the same run:
@@ -130,13 +129,14 @@ struct Served {
 // them, as the ebook's server did.
 class TodaysServer {
 public:
-    explicit TodaysServer(TEbookManager& manager) {
+    explicit TodaysServer(viewer::TEbookManager& manager) {
         server_.set_keep_alive_max_count(1);
         server_.set_keep_alive_timeout(1);
         server_.set_read_timeout(1, 0);
         server_.set_write_timeout(2, 0);
         server_.set_pre_routing_handler([&manager](const httplib::Request& req, httplib::Response& res) {
-            TPageResponse answer = manager.ServePage({DecodeRequestPath(req.target), LoopbackHost(manager.Port), std::nullopt});
+            viewer::TPageResponse answer = manager.ServePage(
+                {viewer::DecodeRequestPath(req.target), viewer::LoopbackHost(manager.Port), std::nullopt});
             answer.ReadStreamIntoBody();
             res.status = answer.Status;
             for (auto& [name, value] : answer.Headers) res.set_header(name, value);
@@ -196,34 +196,9 @@ private:
     pid_t pid_ = 0;
 };
 
-int Connect(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Sends the request on a connection of its own and reads the answer to the server's close.
 std::string Fetch(int port, const std::string& request) {
-    const int fd = Connect(port);
+    const int fd = test::ConnectLoopback(port);
     if (fd < 0) return {};
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string answer;
@@ -325,7 +300,7 @@ Latency ReaderRequests(int port, const std::string& request) {
 Latency UnderHostileLoad(int port, const std::string& request, int trickling, int idle) {
     std::vector<int> sockets;
     for (int i = 0; i < trickling + idle; ++i)
-        if (const int fd = Connect(port); fd >= 0) sockets.push_back(fd);
+        if (const int fd = test::ConnectLoopback(port); fd >= 0) sockets.push_back(fd);
     std::atomic<bool> stop{false};
     // Every trickling client sends one byte of its head every half second.
     std::thread trickle([&] {
@@ -365,7 +340,7 @@ double PeakGrowthMb(std::size_t baseKb) { return static_cast<double>(StatusKilob
 // the tail; the answer's status line. Nothing large is made in this process.
 std::string SendHuge(int port, const std::string& head, const std::string& piece, std::size_t count,
                      const std::string& tail) {
-    const int fd = Connect(port);
+    const int fd = test::ConnectLoopback(port);
     if (fd < 0) return "no connection";
     bool taken = send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
     for (std::size_t i = 0; i < count && taken; ++i) taken = send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) > 0;
@@ -378,7 +353,7 @@ std::string SendHuge(int port, const std::string& head, const std::string& piece
 }
 
 void MemoryFigures(int port) {
-    const std::string host = LoopbackHost(port);
+    const std::string host = viewer::LoopbackHost(port);
     std::size_t base = ResetPeak();
     std::string status = SendHuge(port, "POST /index.htm HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 1073741824\r\n\r\n",
                                   std::string(1 << 20, 'x'), 1024, "");
@@ -401,8 +376,9 @@ void MemoryFigures(int port) {
     std::atomic<std::size_t> received{0};
     for (int c = 0; c < 8; ++c)
         clients.emplace_back([&] {
-            const int fd = Connect(bombPort);
-            const std::string request = "GET /bomb.htm HTTP/1.0\r\nHost: " + LoopbackHost(bombPort) + "\r\n\r\n";
+            const int fd = test::ConnectLoopback(bombPort);
+            const std::string request =
+                "GET /bomb.htm HTTP/1.0\r\nHost: " + viewer::LoopbackHost(bombPort) + "\r\n\r\n";
             send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             std::vector<char> buffer(1 << 20);
             for (ssize_t n; (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0;) received += static_cast<std::size_t>(n);
@@ -432,17 +408,19 @@ int Run(int argc, char** argv) {
     const std::string makeZim = std::string(QUILL_BENCH_SOURCE_DIR) + "/make-peer-zim";
     const test::ProcessResult made = test::RunProcess({makeZim, BookFolder, WelcomePage, zim}, {}, std::chrono::minutes(10));
     Check(made.exitCode == 0, "make-peer-zim failed: " + made.err);
-    const int kiwixPort = FreePort();
+    const int kiwixPort = test::FreeLoopbackPort();
     Background kiwix({KiwixServe, "-n", "-i", "127.0.0.1", "-p", std::to_string(kiwixPort), zim});
 
     const std::string ourUrl = "http://127.0.0.1:" + std::to_string(port) + "/" + MeasuredPage;
     const std::string kiwixUrl = "http://127.0.0.1:" + std::to_string(kiwixPort) + "/book/" + MeasuredPage;
     // Both serve the page: ours as the stored stream when the request takes deflate.
     const std::string page = ReadWholeFile(std::string(BookFolder) + "/" + MeasuredPage);
-    const std::string plain = Fetch(port, PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), false));
+    const std::string plain =
+        Fetch(port, PageRequest("/" + std::string(MeasuredPage), viewer::LoopbackHost(port), false));
     Check(plain.size() > page.size() && plain.compare(plain.size() - page.size(), page.size(), page) == 0,
           "the page server does not serve the page");
-    const std::string stored = Fetch(port, PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), true));
+    const std::string stored =
+        Fetch(port, PageRequest("/" + std::string(MeasuredPage), viewer::LoopbackHost(port), true));
     Check(stored.find("Content-Encoding: deflate\r\n") != std::string::npos, "the stored stream is not sent");
     for (int wait = 0; Fetch(kiwixPort, PageRequest("/book/" + std::string(MeasuredPage), "127.0.0.1", false))
                            .rfind("HTTP/1.1 200", 0) != 0;
@@ -480,7 +458,7 @@ int Run(int argc, char** argv) {
     }
 
     std::printf("\nHostile clients (the reader's 50 requests of the page, each on a new connection):\n");
-    const std::string request = PageRequest("/" + std::string(MeasuredPage), LoopbackHost(port), true);
+    const std::string request = PageRequest("/" + std::string(MeasuredPage), viewer::LoopbackHost(port), true);
     for (auto [trickling, idle] : {std::pair{0, 0}, std::pair{200, 1000}}) {
         const Latency latency = UnderHostileLoad(port, request, trickling, idle);
         std::printf("  %d clients trickling heads, %d idle: p50 %.2f ms, p99 %.2f ms, %d failed\n", trickling, idle,

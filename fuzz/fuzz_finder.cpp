@@ -20,7 +20,7 @@ namespace {
 struct MemoryFile {
     MemoryFile() : fd(memfd_create("fuzz-ebook", MFD_CLOEXEC)), path("/proc/self/fd/" + std::to_string(fd)) {
         if (fd < 0) std::abort();
-        quill::SetFinderHooks({[](const std::string&, const std::string&) {}, [] {}});
+        quill::branding::SetFinderHooks({[](const std::string&, const std::string&) {}, [] {}});
     }
     void Fill(const std::uint8_t* data, std::size_t size) const {
         if (ftruncate(fd, 0) != 0 || (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
@@ -37,28 +37,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.Fill(data, size);
 
     quill::TMappingCollection list;
-    const void* view = quill::MapFile(list, file.path);
-    const int index = quill::IndexOfFile(list, file.path);
+    const void* view = quill::branding::MapFile(list, file.path);
+    const int index = quill::branding::IndexOfFile(list, file.path);
     if (index != list.Count() - 1 || (size > 0) != (view != nullptr)) std::abort();
     bool found = false;
-    const unsigned char* archive = quill::ResourceEntryPoint(list, index, found);
+    const unsigned char* archive = quill::branding::ResourceEntryPoint(list, index, found);
     if (found) {
         const auto at = static_cast<std::size_t>(archive - static_cast<const unsigned char*>(view));
-        if (at + quill::EbookFinderEndMargin > size ||
+        if (at + quill::branding::EbookFinderEndMargin > size ||
             std::memcmp(archive, quill::ArchiveSignature, quill::ArchiveSignatureSize) != 0)
             std::abort();
-        const std::uint64_t length = quill::MappedBytesFrom(list[index], archive);
+        const std::uint64_t length = quill::branding::MappedBytesFrom(list[index], archive);
         if (length != size - at) std::abort();
-        if (auto ebook = quill::ReadEbookArchive(archive, length)) {
+        if (auto ebook = quill::branding::ReadEbookArchive(archive, length)) {
             if (ebook->Invoker.EntryCount() < 2) std::abort();
-            (void)quill::IsNativeEbook(quill::TResBranderSetup{{"0123456789ABCDEF"}, {}, true, {}},
-                                       ebook->Setup.BrandID);
+            (void)quill::branding::IsNativeEbook(quill::TResBranderSetup{{"0123456789ABCDEF"}, {}, true, {}},
+                                                 ebook->Setup.BrandID);
         }
     }
 
-    if (quill::LocateOwnResources(file.path)) {
+    if (quill::branding::LocateOwnResources(file.path)) {
         try {
-            quill::TResBranderSetup tool = quill::ReadToolSettings(quill::OwnResources, quill::OwnResourcesLength);
+            quill::TResBranderSetup tool =
+                quill::branding::ReadToolSettings(quill::branding::OwnResources, quill::branding::OwnResourcesLength);
             (void)tool;
         } catch (const quill::ZlibError&) {
         }

@@ -50,19 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[0];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    quill::TManagerOptions options;
+    quill::viewer::TManagerOptions options;
     options.Listen = false;
-    quill::TEbookManager manager(ArchiveOf(flags & WithUsers).data(), options);
+    quill::viewer::TEbookManager manager(ArchiveOf(flags & WithUsers).data(), options);
     if (flags & Pending) manager.History->AddTransaction("navigation");
     if (flags & HighlightOn) manager.SetHighlight("text", false);
     int requests = 0;
-    const std::string answer = quill::AnswerRawRequests(bytes, manager.Port, [&](const quill::TPageRequest& request) {
-        ++requests;
-        // What reaches the handler passed the server's checks.
-        if (request.Host != quill::LoopbackHost(manager.Port)) std::abort();
-        if (request.Authorization && request.Authorization->size() >= quill::MaxRequestHeadBytes) std::abort();
-        return manager.ServePage(request);
-    });
+    const std::string answer =
+        quill::viewer::AnswerRawRequests(bytes, manager.Port, [&](const quill::viewer::TPageRequest& request) {
+            ++requests;
+            // What reaches the handler passed the server's checks.
+            if (request.Host != quill::viewer::LoopbackHost(manager.Port)) std::abort();
+            if (request.Authorization && request.Authorization->size() >= quill::viewer::MaxRequestHeadBytes)
+                std::abort();
+            return manager.ServePage(request);
+        });
 
     if (answer.empty()) return 0;
     if (!StartsWith(answer, "HTTP/1.1 ")) std::abort();

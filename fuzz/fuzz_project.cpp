@@ -8,16 +8,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const quill::TBuilderState before;
-    quill::TBuilderState state;
+    const quill::builder::TBuilderState before;
+    quill::builder::TBuilderState state;
     try {
-        quill::ReadProject(text, state);
-    } catch (const quill::ProjectFileError&) {
+        quill::builder::ReadProject(text, state);
+    } catch (const quill::builder::ProjectFileError&) {
         if (!(state == before)) std::abort();
         return 0;
     }
-    quill::TBuilderState again;
-    quill::ReadProject(quill::ProjectText(state), again);
+    quill::builder::TBuilderState again;
+    quill::builder::ReadProject(quill::builder::ProjectText(state), again);
     if (!(again == state)) std::abort();
     return 0;
 }

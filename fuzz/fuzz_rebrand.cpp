@@ -21,7 +21,7 @@ namespace {
 enum Flags : std::uint8_t { WithCallback = 1, CaseSensitive = 2, HeadBytes = 16 };
 constexpr int LevelShift = 2;
 
-const quill::TBrandList Pairs = {{"text", "TEXT-ed"}, {"a=b", ""}, {">", ">>"}, {"TEXT", "<b>t</b>"}};
+const quill::branding::TBrandList Pairs = {{"text", "TEXT-ed"}, {"a=b", ""}, {">", ">>"}, {"TEXT", "<b>t</b>"}};
 
 std::string Inflate(const quill::TRes_invoker& invoker, std::int32_t index) {
     quill::MemoryStream out;
@@ -48,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool caseSensitive = flags & CaseSensitive;
     const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    quill::TBrandCallback callback;
+    quill::branding::TBrandCallback callback;
     if (flags & WithCallback)
         callback = [&](quill::MemoryStream& page, quill::MemoryStream& target, int percent) {
             if (percent < 0 || percent > 100 || page.Position() != page.Size() || target.Size() != 0) std::abort();
-            quill::BrandStream(page, target, Pairs, caseSensitive);
+            quill::branding::BrandStream(page, target, Pairs, caseSensitive);
         };
-    std::optional<quill::TDaruravor> engine;
+    std::optional<quill::branding::TDaruravor> engine;
     try {
         engine.emplace(source.data(), source.size(), callback);
     } catch (const quill::ArchiveError&) {
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         quill::MemoryStream page(Inflate(from, d));
         quill::MemoryStream branded;
-        quill::BrandStream(page, branded, Pairs, caseSensitive);
+        quill::branding::BrandStream(page, branded, Pairs, caseSensitive);
         if (Inflate(to, d) != branded.Bytes()) std::abort();
     }
     if (end != archive.size()) std::abort();

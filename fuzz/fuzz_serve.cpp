@@ -78,17 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& target = fields[0];
     const bool withUsers = flags & WithUsers;
 
-    quill::TPageRequest request;
-    request.Path = quill::DecodeRequestPath(target);
+    quill::viewer::TPageRequest request;
+    request.Path = quill::viewer::DecodeRequestPath(target);
     // Escapes only shorten the path, and "%00" never becomes a NUL byte.
     if (request.Path.size() > target.size() ||
         std::count(request.Path.begin(), request.Path.end(), '\0') > std::count(target.begin(), target.end(), '\0'))
         std::abort();
     if (target.find('%') == std::string::npos && request.Path != target.substr(0, target.find('?'))) std::abort();
 
-    quill::TManagerOptions options;
+    quill::viewer::TManagerOptions options;
     options.Listen = false;
-    quill::TEbookManager manager(ArchiveOf(withUsers).data(), options);
+    quill::viewer::TEbookManager manager(ArchiveOf(withUsers).data(), options);
     request.Host = (flags & OwnHost) ? "127.0.0.1:" + manager.PortText : fields[1];
     if (!(flags & NoAuthorization)) request.Authorization = fields[2];
     if (flags & Pending) manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + target);
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     request.AcceptsDeflate = flags & TakesDeflate;
 
-    quill::TPageResponse response = manager.ServePage(request);
+    quill::viewer::TPageResponse response = manager.ServePage(request);
     // A stored stream goes out as it is: a single entry that inflates to something.
     if (response.Header("Content-Encoding") == "deflate" && (!response.Stream || !response.Stream->Length()))
         std::abort();
@@ -112,18 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (response.Header("Cache-Control") != "no-cache") std::abort();
     if (!(flags & Pending)) {
-        if (response.Status != 200 || response.Body != quill::TransactionNotInitiatedText) std::abort();
+        if (response.Status != 200 || response.Body != quill::viewer::TransactionNotInitiatedText) std::abort();
         return 0;
     }
     if (response.Status == 401) {
         // Only an ebook with users asks, and never for the two generated pages.
-        if (!withUsers || request.Path == quill::NavigationPagePath || request.Path == quill::AboutPagePath)
+        if (!withUsers || request.Path == quill::viewer::NavigationPagePath ||
+            request.Path == quill::viewer::AboutPagePath)
             std::abort();
         if (response.Header("WWW-Authenticate") != "Basic realm=\"Protected\"") std::abort();
     } else if (response.Status != 200) {
         std::abort();
     }
     // A page not found commits the one navigation; every other answer leaves it pending.
-    if ((response.Body == quill::PageNotFoundText) == manager.History->HasPending()) std::abort();
+    if ((response.Body == quill::viewer::PageNotFoundText) == manager.History->HasPending()) std::abort();
     return 0;
 }

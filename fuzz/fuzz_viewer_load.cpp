@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = memfd_create("fuzz-viewer", MFD_CLOEXEC);
     if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
     try {
-        void* library = quill::LoadViewerLibrary(fd);
+        void* library = quill::stub::LoadViewerLibrary(fd);
         (void)dlsym(library, ShowEbookSymbol);
         dlclose(library);
-    } catch (const quill::StubError&) {
+    } catch (const quill::stub::StubError&) {
     }
     close(fd);
     return 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quill {
@@ -17,6 +18,11 @@ constexpr std::array<const char*, ToolbarSlotCount> ToolbarGlyphKeys = {
     "tbBack", "tbForward", "tbRefresh", "tbStop", "tbPrint", "tbSearch", "tbAbout", "tbRegister"};
 constexpr std::array<const char*, ToolbarSlotCount> ToolbarCaptionKeys = {
     "eBack", "eForward", "eRefresh", "eStop", "ePrint", "eSearch", "eAbout", "eRegister"};
+
+// The host word by which an about text points at the ebook's own files:
+// "http://" + AboutHostToken + "/" + entry path; the viewer puts its own server's address in its
+// place. It cannot occur inside "127.0.0.1:" + digits.
+inline constexpr std::string_view AboutHostToken = "ebook.local";
 
 struct TToolButton {
     bool Exists = false;   // the glyph key is present: the button is shown

@@ -20,7 +20,7 @@
 
 namespace {
 
-using quill::StubError;
+using quill::stub::StubError;
 
 // The program's own file, mapped read-only for the whole run.
 struct OwnImage {
@@ -56,8 +56,8 @@ int Run() {
     }();
 
     void* handle = [&] {
-        std::unique_ptr<quill::FileStream> library = quill::ExtractViewerLibrary(invoker);
-        return quill::LoadViewerLibrary(library->Handle());
+        std::unique_ptr<quill::FileStream> library = quill::stub::ExtractViewerLibrary(invoker);
+        return quill::stub::LoadViewerLibrary(library->Handle());
     }();
     auto showEbook = reinterpret_cast<ShowEbookFunction>(::dlsym(handle, ShowEbookSymbol));
     if (showEbook == nullptr) throw StubError("the viewer library inside this ebook has no ShowEbook");

@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
-namespace quill {
+namespace quill::stub {
 
 namespace {
 
@@ -64,4 +64,4 @@ void* LoadViewerLibrary(int fd) {
     return library;
 }
 
-}  // namespace quill
+}  // namespace quill::stub

@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::stub {
 
 // A failure the head reports with its message and exit code 1.
 class StubError : public std::runtime_error {
@@ -24,4 +24,4 @@ std::unique_ptr<FileStream> ExtractViewerLibrary(const TRes_invoker& invoker);
 // Checks the image in fd as a shared library and loads it; returns the loader's handle.
 void* LoadViewerLibrary(int fd);
 
-}  // namespace quill
+}  // namespace quill::stub

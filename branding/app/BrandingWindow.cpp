@@ -3,7 +3,7 @@
 #include "branding/app/PasswordDialog.h"
 #include "branding/core/ArchiveFinder.h"
 #include "branding/core/BrandedCopy.h"
-#include "builder/core/OutputFile.h"
+#include "package/OutputFile.h"
 #include "package/PasswordVerifier.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FileDialogs.h"
@@ -27,7 +27,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::branding {
 
 TForm1* BrandingWindow = nullptr;
 
@@ -366,4 +366,4 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-}  // namespace quill
+}  // namespace quill::branding

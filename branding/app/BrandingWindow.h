@@ -19,7 +19,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
-namespace quill {
+namespace quill::branding {
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -101,4 +101,4 @@ private:
 // The branding window while it exists.
 extern TForm1* BrandingWindow;
 
-}  // namespace quill
+}  // namespace quill::branding

@@ -24,5 +24,5 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     quill::ApplySkin(app);
-    return quill::OrvaneMain(OwnExecutablePath());
+    return quill::branding::OrvaneMain(OwnExecutablePath());
 }

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <memory>
 
-namespace quill {
+namespace quill::branding {
 
 namespace {
 
@@ -45,4 +45,4 @@ int OrvaneMain(const std::string& executablePath) {
     return QApplication::exec();
 }
 
-}  // namespace quill
+}  // namespace quill::branding

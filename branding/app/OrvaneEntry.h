@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace quill {
+namespace quill::branding {
 
 // Message boxes of the archive finder through the message-box seam; its request to terminate
 // ends the branding window, or the program before the window exists.
@@ -14,4 +14,4 @@ void InstallFinderHooks();
 // message loop until it closes. A QApplication must exist.
 int OrvaneMain(const std::string& executablePath);
 
-}  // namespace quill
+}  // namespace quill::branding

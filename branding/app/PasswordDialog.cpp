@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::branding {
 
 TForm2* PasswordDialog = nullptr;
 
@@ -77,4 +77,4 @@ void RunPasswordDialog(TForm2& dialog) {
         dialog.exec();
 }
 
-}  // namespace quill
+}  // namespace quill::branding

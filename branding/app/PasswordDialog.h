@@ -8,7 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace quill {
+namespace quill::branding {
 
 class TForm2 : public QDialog {
     Q_OBJECT
@@ -39,4 +39,4 @@ using PasswordDialogRunner = std::function<void(TForm2& dialog)>;
 void SetPasswordDialogRunner(PasswordDialogRunner runner);
 void RunPasswordDialog(TForm2& dialog);
 
-}  // namespace quill
+}  // namespace quill::branding

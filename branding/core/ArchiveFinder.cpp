@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quill {
+namespace quill::branding {
 
 const unsigned char* OwnResources = nullptr;
 std::uint64_t OwnResourcesLength = 0;
@@ -154,4 +154,4 @@ bool LocateOwnResources(const std::string& executablePath) {
     return true;
 }
 
-}  // namespace quill
+}  // namespace quill::branding

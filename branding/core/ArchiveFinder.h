@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace quill {
+namespace quill::branding {
 
 // How often the built orvane.exe holds ArchiveSignature before an archive is appended; its own
 // archive is the next occurrence. A test counts the occurrences in the built file.
@@ -68,4 +68,4 @@ std::uint64_t MappedBytesFrom(const TMapping_rec& record, const unsigned char* a
 // counts as found only when its directory lies wholly inside the file.
 bool LocateOwnResources(const std::string& executablePath);
 
-}  // namespace quill
+}  // namespace quill::branding

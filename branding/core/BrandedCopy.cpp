@@ -1,14 +1,14 @@
 #include "branding/core/BrandedCopy.h"
 
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
+#include "package/ExeImage.h"
+#include "package/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 
-namespace quill {
+namespace quill::branding {
 
 void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target) {
     const TMapping_rec& source = *copy.Source;
@@ -27,4 +27,4 @@ void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target) {
     output.Commit();
 }
 
-}  // namespace quill
+}  // namespace quill::branding

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quill {
+namespace quill::branding {
 
 struct TBrandedCopy {
     const TMapping_rec* Source = nullptr;     // the opened ebook's mapping
@@ -23,4 +23,4 @@ struct TBrandedCopy {
 // is left as it was and the error is raised.
 void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target);
 
-}  // namespace quill
+}  // namespace quill::branding

@@ -1,10 +1,10 @@
 #include "branding/core/Daruravor.h"
 
-#include "builder/core/ArchiveLayout.h"
+#include "package/ArchiveLayout.h"
 #include "package/PageText.h"
 #include "package/ZStreams.h"
 
-namespace quill {
+namespace quill::branding {
 
 TDaruravor::TDaruravor(const void* archive, std::uint64_t length, TBrandCallback callback)
     : invoker_(TRes_invoker::OpenChecked(archive, length)), callback_(std::move(callback)) {
@@ -61,4 +61,4 @@ void BrandStream(const MemoryStream& source, Stream& target, const TBrandList& l
     target.Write(page);
 }
 
-}  // namespace quill
+}  // namespace quill::branding

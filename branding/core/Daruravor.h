@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace quill {
+namespace quill::branding {
 
 // Rewrites one page: source holds the page's bytes (positioned at their end), target is empty
 // and receives the new bytes; percent is the progress of the whole archive.
@@ -55,4 +55,4 @@ private:
 // the one before) and writes the result at target's position. No pairs: the page unchanged.
 void BrandStream(const MemoryStream& source, Stream& target, const TBrandList& list, bool caseSensitive);
 
-}  // namespace quill
+}  // namespace quill::branding

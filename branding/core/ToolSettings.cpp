@@ -3,7 +3,7 @@
 #include "package/AnsiText.h"
 #include "package/ZStreams.h"
 
-namespace quill {
+namespace quill::branding {
 
 TResBranderSetup ReadToolSettings(const unsigned char* archive, std::uint64_t length) {
     TRes_invoker invoker = TRes_invoker::OpenChecked(archive, length);
@@ -34,4 +34,4 @@ bool IsNativeEbook(const TResBranderSetup& tool, std::string_view brandId) {
     return false;
 }
 
-}  // namespace quill
+}  // namespace quill::branding

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quill {
+namespace quill::branding {
 
 // Section "brander" of the tool's own "config.ini". Raises ArchiveError when the archive
 // reaches outside length, ZlibError when a settings entry does not inflate.
@@ -30,4 +30,4 @@ std::optional<TEbookArchive> ReadEbookArchive(const unsigned char* archive, std:
 // ASCII letter case ignored, nothing trimmed.
 bool IsNativeEbook(const TResBranderSetup& tool, std::string_view brandId);
 
-}  // namespace quill
+}  // namespace quill::branding

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -92,4 +92,4 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     event->accept();  // every other key does nothing
 }
 
-}  // namespace quill
+}  // namespace quill::builder

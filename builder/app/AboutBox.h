@@ -7,7 +7,7 @@
 class QLabel;
 class QTimer;
 
-namespace quill {
+namespace quill::builder {
 
 class TClickLabel;
 
@@ -36,4 +36,4 @@ private:
     void SetCountdownCaption(int seconds);
 };
 
-}  // namespace quill
+}  // namespace quill::builder

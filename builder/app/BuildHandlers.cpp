@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -154,4 +154,4 @@ void TBuilderForm::BitBtn12Click() {
     });
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::builder {
 
 void TBuilderForm::CreateBookmarksTab() {
     Bookmarks.TeTabSheet6 = new QWidget;
@@ -74,4 +74,4 @@ void TBuilderForm::CreateBookmarksTab() {
     Frame.TePageControl1->addTab(Bookmarks.TeTabSheet6, QStringLiteral("Bookmarks"));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

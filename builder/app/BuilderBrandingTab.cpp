@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -128,4 +128,4 @@ void TBuilderForm::CreateBrandingTab() {
     Frame.TePageControl1->addTab(Branding.TeTabSheet7, QStringLiteral("Branding"));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

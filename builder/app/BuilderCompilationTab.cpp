@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::builder {
 
 void TBuilderForm::CreateCompilationTab() {
     Compilation.TeTabSheet8 = new QWidget;
@@ -70,4 +70,4 @@ void TBuilderForm::CreateCompilationTab() {
     Frame.TePageControl1->addTab(Compilation.TeTabSheet8, QStringLiteral("Compilation"));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -26,7 +26,7 @@ class QTabWidget;
 class QTreeView;
 class QWidget;
 
-namespace quill {
+namespace quill::builder {
 
 class TAnimate;
 class TClickLabel;
@@ -206,4 +206,4 @@ struct TCompilationTab {
     QAction* Max1 = nullptr;        // "Best"
 };
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -11,7 +11,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::builder {
 
 void TBuilderForm::CreateFilesTab() {
     Files.TeTabSheet3 = new QWidget;
@@ -115,4 +115,4 @@ void TBuilderForm::CreateFilesTab() {
     Frame.TePageControl1->addTab(Files.TeTabSheet3, QStringLiteral("Files"));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -39,7 +39,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::builder {
 
 TBuilderForm::TBuilderForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("BuilderForm"));
@@ -281,4 +281,4 @@ void TBuilderForm::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-}  // namespace quill
+}  // namespace quill::builder

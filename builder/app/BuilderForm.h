@@ -27,7 +27,7 @@
 
 class QSocketNotifier;
 
-namespace quill {
+namespace quill::builder {
 
 class PageColumns;
 class TFilesScanner;
@@ -256,4 +256,4 @@ private:
     bool closeAfterLaunch_ = false;              // a close request waits for the ebook's end
 };
 
-}  // namespace quill
+}  // namespace quill::builder

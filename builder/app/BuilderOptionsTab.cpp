@@ -14,7 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::builder {
 
 void TBuilderForm::CreateOptionsTab() {
     Options.TeTabSheet2 = new QWidget;
@@ -91,4 +91,4 @@ void TBuilderForm::CreateOptionsTab() {
     Frame.TePageControl1->addTab(Options.TeTabSheet2, QStringLiteral("Options"));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

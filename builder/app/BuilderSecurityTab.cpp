@@ -9,7 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::builder {
 
 void TBuilderForm::CreateSecurityTab() {
     Security.TeTabSheet4 = new QWidget;
@@ -67,4 +67,4 @@ void TBuilderForm::CreateSecurityTab() {
     Frame.TePageControl1->addTab(Security.TeTabSheet4, QStringLiteral("Security"));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

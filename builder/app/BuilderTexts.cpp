@@ -1,8 +1,8 @@
 #include "builder/app/BuilderTexts.h"
 
-#include "viewer/core/GeneratedPages.h"
+#include "package/ResSetup.h"
 
-namespace quill {
+namespace quill::builder {
 
 const char* const MakerHomePage = "https://quillbind.example/";
 const char* const MakerSupportPage = "https://quillbind.example/support/";
@@ -80,4 +80,4 @@ const std::vector<TooltipEntry>& BuilderTooltips() {
     return table;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 struct TooltipEntry {
     const char* Control;  // the control's object name
@@ -28,4 +28,4 @@ extern const char* const MakerContactPage;
 // The help page, shipped beside the program.
 extern const char* const HelpFileName;
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -96,4 +96,4 @@ void TBuilderForm::CreateToolbarTab() {
     Frame.TePageControl1->addTab(Toolbar.TeTabSheet5, QStringLiteral("Toolbar"));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -17,7 +17,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -232,4 +232,4 @@ void SetBuddy(QLabel* label, QWidget* control) {
     control->setAccessibleName(name.trimmed());
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -15,7 +15,7 @@
 class QComboBox;
 class QLineEdit;
 
-namespace quill {
+namespace quill::builder {
 
 // A button showing a 24-bit bitmap glyph beside its caption. The glyph's file bytes are kept
 // as loaded, so that they can be stored again byte for byte. As with the platform's glyphs,
@@ -137,4 +137,4 @@ void AcceptSingleLine(QLineEdit* edit);
 // Makes label the visible and accessible name of control.
 void SetBuddy(QLabel* label, QWidget* control);
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -20,4 +20,4 @@ DesktopSeam& Desktop() { return installed ? *installed : systemDesktop; }
 
 void SetDesktop(DesktopSeam* seam) { installed = seam; }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -4,7 +4,7 @@
 
 #include <QUrl>
 
-namespace quill {
+namespace quill::builder {
 
 class DesktopSeam {
 public:
@@ -17,4 +17,4 @@ DesktopSeam& Desktop();
 // Installs a seam (not owned); nullptr restores the desktop's.
 void SetDesktop(DesktopSeam* seam);
 
-}  // namespace quill
+}  // namespace quill::builder

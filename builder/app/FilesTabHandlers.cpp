@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -221,4 +221,4 @@ void TBuilderForm::ListBox3EndDrag(const QPoint& globalPos) {
     });
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -9,7 +9,7 @@
 #include <QSocketNotifier>
 #include <QTabWidget>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -57,4 +57,4 @@ void TBuilderForm::LaunchEnded() {
     });
 }
 
-}  // namespace quill
+}  // namespace quill::builder

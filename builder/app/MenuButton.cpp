@@ -4,7 +4,7 @@
 #include <QAccessibleWidget>
 #include <QMenu>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -89,4 +89,4 @@ void TMenuButton::SetOpen(bool open) {
     QAccessible::updateAccessibility(&event);
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -8,7 +8,7 @@
 
 class QMenu;
 
-namespace quill {
+namespace quill::builder {
 
 class TMenuButton : public QPushButton {
     Q_OBJECT
@@ -28,4 +28,4 @@ private:
     bool open_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-namespace quill {
+namespace quill::builder {
 
 std::string TBuilderForm::AboutText() const {
     // The raw text keeps every character (the plain text would turn no-break spaces into
@@ -48,4 +48,4 @@ void TBuilderForm::TeCheckBox1Click() {
     });
 }
 
-}  // namespace quill
+}  // namespace quill::builder

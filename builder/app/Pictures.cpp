@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-namespace quill {
+namespace quill::builder {
 
 QByteArray PictureBytes(const QString& name) {
     QFile file(QStringLiteral(":/builder/") + name);
@@ -14,4 +14,4 @@ QByteArray DefaultGlyph(const char* glyphKey) {
     return PictureBytes(QString::fromLatin1(glyphKey) + QStringLiteral(".bmp"));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace quill {
+namespace quill::builder {
 
 // The bytes of a picture file: "tbBack.bmp" ... "tbRegister.bmp" (25 x 25, 24 bits per pixel,
 // the default toolbar glyphs), "ebook.ico" (the default ebook icon, 32 x 32, 16 colours),
@@ -14,4 +14,4 @@ QByteArray PictureBytes(const QString& name);
 // The default glyph of a toolbar slot's preview button, by its glyph key ("tbBack" ...).
 QByteArray DefaultGlyph(const char* glyphKey);
 
-}  // namespace quill
+}  // namespace quill::builder

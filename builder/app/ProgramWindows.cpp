@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace quill::builder {
 
 TForm1* AboutBox = nullptr;
 
@@ -23,4 +23,4 @@ int RunBuilder(QApplication& app) {
     return result;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

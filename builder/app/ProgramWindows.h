@@ -3,7 +3,7 @@
 
 class QApplication;
 
-namespace quill {
+namespace quill::builder {
 
 class TForm1;
 
@@ -13,4 +13,4 @@ extern TForm1* AboutBox;  // created hidden at start
 // window closes and destroys both.
 int RunBuilder(QApplication& app);
 
-}  // namespace quill
+}  // namespace quill::builder

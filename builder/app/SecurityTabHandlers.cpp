@@ -9,7 +9,7 @@
 
 #include <QLineEdit>
 
-namespace quill {
+namespace quill::builder {
 
 std::vector<std::string> TBuilderForm::UserItems() const { return ItemsOf(Security.TeListBox2); }
 
@@ -41,4 +41,4 @@ void TBuilderForm::TeButton21Click() {
     Guarded(this, [&] { Security.TeLabeledEdit2->setText(FromAnsi(NewUniqueNumber())); });
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -101,4 +101,4 @@ void TBuilderForm::ebPrintChange() { FollowEdit(this, Toolbar.ebPrint, Toolbar.t
 void TBuilderForm::ebSearchChange() { FollowEdit(this, Toolbar.ebSearch, Toolbar.tbSearch); }
 void TBuilderForm::ebAboutChange() { FollowEdit(this, Toolbar.ebAbout, Toolbar.tbAbout); }
 
-}  // namespace quill
+}  // namespace quill::builder

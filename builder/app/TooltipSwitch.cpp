@@ -6,7 +6,7 @@
 #include <QPalette>
 #include <QToolTip>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -57,4 +57,4 @@ QColor ColorFromValue(unsigned value) {
                   static_cast<int>((value >> 16) & 0xFF));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -3,7 +3,7 @@
 
 class QColor;
 
-namespace quill {
+namespace quill::builder {
 
 void SetTooltipsEnabled(bool enabled);
 bool TooltipsEnabled();
@@ -14,4 +14,4 @@ void SetTooltipColor(const QColor& color);
 // A platform colour value (lowest byte red, then green, then blue) as a colour.
 QColor ColorFromValue(unsigned value);
 
-}  // namespace quill
+}  // namespace quill::builder

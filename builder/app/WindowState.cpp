@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -111,4 +111,4 @@ void TBuilderForm::ShowWindowState(const TBuilderState& state) {
     Compilation.tefxButton16->setText(FromAnsi(state.LevelCaption));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -3,7 +3,7 @@
 
 #include "builder/core/ProjectFile.h"
 
-namespace quill {
+namespace quill::builder {
 
 // An .ico file image with a sound head that the window's controls decode.
 bool IsValidIconFile(std::string_view bytes);
@@ -11,4 +11,4 @@ bool IsValidIconFile(std::string_view bytes);
 // A glyph is a bitmap and an icon an icon file that the window's own controls decode.
 TPictureChecks WindowPictureChecks();
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -8,5 +8,5 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     quill::ApplySkin(app);
-    return quill::RunBuilder(app);
+    return quill::builder::RunBuilder(app);
 }

@@ -1,10 +1,10 @@
 #include "builder/core/ArchiveWriter.h"
 
 #include "builder/core/DeflatedEntries.h"
-#include "builder/core/ExeImage.h"
 #include "builder/core/PagePaths.h"
+#include "package/ExeImage.h"
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -69,4 +69,4 @@ void TResourceCollection_v2::Write(FileStream& output, const std::string* librar
     }
 }
 
-}  // namespace quill
+}  // namespace quill::builder

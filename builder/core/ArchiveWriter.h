@@ -6,8 +6,8 @@
 // files are read and deflated on worker threads and written in list order: the bytes are
 // those of deflating them one after the other.
 
-#include "builder/core/ArchiveLayout.h"
 #include "package/ArchiveFormat.h"
+#include "package/ArchiveLayout.h"
 #include "package/IniText.h"
 #include "package/Streams.h"
 
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 // Receives the percentage of pages written, (i + 1) * 100 / N.
 using TProgressCallback = std::function<void(int percent)>;
@@ -59,4 +59,4 @@ private:
     std::vector<TResEntry> entries_;
 };
 
-}  // namespace quill
+}  // namespace quill::builder

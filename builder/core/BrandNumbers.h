@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace quill {
+namespace quill::builder {
 
 // The three leading fields of a GUID; the eight bytes of Data4 never reach a number.
 struct TGuidFields {
@@ -44,4 +44,4 @@ std::optional<std::uint32_t> SystemVolumeSerial(const std::string& machineIdFile
 // A random version-4 GUID from the cryptographic generator.
 TGuidFields RandomGuid();
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -1,16 +1,16 @@
 #include "builder/core/BuildCommands.h"
 
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
 #include "builder/core/PagePaths.h"
 #include "builder/core/SettingsWriter.h"
 #include "package/AnsiText.h"
+#include "package/ExeImage.h"
+#include "package/OutputFile.h"
 
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -140,4 +140,4 @@ void BuildTool(const TBuilderState& state, const std::string& builderFolder, con
     WriteExecutable(files, [&](FileStream& out) { writer.WriteToolArchive(out); });
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::builder {
 
 // Files beside the builder.
 constexpr const char* StubFileName = "foliostub.exe";
@@ -91,4 +91,4 @@ void BuildEbook(const TBuilderState& state, const std::string& builderFolder, co
 void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
                const std::string& projectFile = {});
 
-}  // namespace quill
+}  // namespace quill::builder

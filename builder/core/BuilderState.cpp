@@ -2,7 +2,7 @@
 
 #include "builder/core/PagePaths.h"
 
-namespace quill {
+namespace quill::builder {
 
 TBuilderState::TBuilderState() {
     for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot) Toolbar[slot].Caption = DefaultToolCaptions[slot];
@@ -52,4 +52,4 @@ std::string AboutTextFromMemo(std::string_view memoText) { return WithLineEnds(m
 
 std::string MemoTextFromAbout(std::string_view aboutText) { return WithLineEnds(aboutText, "\n"); }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 // One toolbar slot: its caption edit, whether its preview button is enabled (the slot is shown
 // in the ebook), and its glyph's .bmp file bytes exactly as loaded.
@@ -66,4 +66,4 @@ std::vector<std::string> FullPagePaths(const TBuilderState& state);
 std::string AboutTextFromMemo(std::string_view memoText);
 std::string MemoTextFromAbout(std::string_view aboutText);
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -2,7 +2,7 @@
 
 #include "package/ZStreams.h"
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -45,4 +45,4 @@ bool DeflatedEntries::PlaceNext(std::optional<OrderedWork<std::string>::Clock::t
     return true;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -5,7 +5,7 @@
 // entry per thread is held whole; up to 128 deflated entries per thread wait for their turn,
 // so that a large entry does not keep the other threads idle.
 
-#include "builder/core/ArchiveLayout.h"
+#include "package/ArchiveLayout.h"
 #include "package/OrderedWork.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::builder {
 
 class DeflatedEntries {
 public:
@@ -45,4 +45,4 @@ private:
     std::uint64_t placedCount_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::builder

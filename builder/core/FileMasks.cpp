@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -160,4 +160,4 @@ bool MatchesAnyMask(const std::vector<TMask>& masks, std::string_view name) {
     return false;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 class MaskError : public std::runtime_error {
 public:
@@ -51,4 +51,4 @@ bool MatchesAnyMask(const std::vector<TMask>& masks, std::string_view name);
 // UTF-8 text as code points; a byte that starts no valid sequence stands for itself.
 std::u32string DecodeUtf8Lenient(std::string_view text);
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::vector<MountPoint> SystemMountPoints() {
     return mounts;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

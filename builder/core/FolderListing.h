@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 constexpr std::int32_t faReadOnlyBit = 1;
 constexpr std::int32_t faHiddenBit = 2;
@@ -57,4 +57,4 @@ struct MountPoint {
 // The mount table of the running system.
 std::vector<MountPoint> SystemMountPoints();
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <memory>
 
-namespace quill {
+namespace quill::builder {
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return {};
@@ -99,4 +99,4 @@ void TFilesScanner::ProcessFile(const std::string& dir, const TSearchRec& entry)
     FileList.AddItem(std::make_unique<TFileObject>(entry.Name, JoinPath(dir, ""), entry.Size, entry.Attr, entry.Time));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

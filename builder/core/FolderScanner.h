@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 enum TScanOptions : std::uint8_t { soGlobal = 0, soSpecifiedDisk = 1, soSpecifiedDir = 2 };
 
@@ -105,4 +105,4 @@ protected:
     void ProcessFile(const std::string& dir, const TSearchRec& entry) override;
 };
 
-}  // namespace quill
+}  // namespace quill::builder

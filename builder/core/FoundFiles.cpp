@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -100,4 +100,4 @@ void TFilesList::SetSortMode(TSortOptions mode) {
     SortItems();
 }
 
-}  // namespace quill
+}  // namespace quill::builder

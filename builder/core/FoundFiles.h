@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 enum TSortOptions : std::uint8_t { soUnsort = 0, soByName = 1, soBySize = 2, soByTime = 3 };
 
@@ -64,4 +64,4 @@ private:
     TSortOptions sortMode_ = soUnsort;
 };
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -22,4 +22,4 @@ bool IsIconFileHead(std::string_view bytes) {
            bytes.size() >= HeadSize + count * DirectoryEntrySize;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-namespace quill {
+namespace quill::builder {
 
 // Reserved 0, type 1 (icon, not cursor), at least one image, and the whole image directory
 // (16 bytes per image after the 6-byte head) inside the bytes.
 bool IsIconFileHead(std::string_view bytes);
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool UpdateTagAt(ListItems& items, int index, std::string_view tag) {
     return true;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

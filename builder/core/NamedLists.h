@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 using ListItems = std::vector<std::string>;
 // Whether two texts count as the same list entry.
@@ -39,4 +39,4 @@ bool AddTag(ListItems& items, std::string_view tag, const TextEquals& same);
 // Replaces item index (0 <= index < count) by text, empty or listed as it may be.
 bool UpdateTagAt(ListItems& items, int index, std::string_view tag);
 
-}  // namespace quill
+}  // namespace quill::builder

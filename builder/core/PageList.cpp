@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::builder {
 
 int VectorColumns::Count() const { return lists_.empty() ? 0 : static_cast<int>(lists_.front()->size()); }
 
@@ -98,4 +98,4 @@ PageScanResult CollectPageScan(const std::string& root, const TFilesScanner& sca
     return result;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

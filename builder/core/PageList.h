@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 
 // Parallel lists seen as one: each operation applies to every list at the same index.
 class PageColumns {
@@ -78,4 +78,4 @@ struct PageScanResult {
 void PreparePageScan(TFilesScanner& scanner, const std::string& root);
 PageScanResult CollectPageScan(const std::string& root, const TFilesScanner& scanner);
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quill {
+namespace quill::builder {
 
 std::string PageFilePath(std::string_view root, std::string_view pageName) {
     std::string path(root);
@@ -79,4 +79,4 @@ std::string PageFolder::Read(std::string_view pageName) const {
     return ReadRest(*file);
 }
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::builder {
 
 // root + "/" + name, with every "\" of the name turned into "/".
 std::string PageFilePath(std::string_view root, std::string_view pageName);
@@ -54,4 +54,4 @@ private:
     std::string realRoot_;  // empty when the folder does not exist
 };
 
-}  // namespace quill
+}  // namespace quill::builder

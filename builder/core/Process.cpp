@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -317,4 +317,4 @@ bool TProcess::WaitWhileActive(std::optional<std::chrono::milliseconds> timeout)
     return true;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

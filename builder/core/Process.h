@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace quill {
+namespace quill::builder {
 
 // The state in which the program is asked to show its first window (the Windows show
 // commands of ShowWindowValues). Kept for callers; a Linux program has no such request.
@@ -135,4 +135,4 @@ private:
     int finishedEvent_ = -1;
 };
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -1,16 +1,16 @@
 #include "builder/core/ProjectFile.h"
 
-#include "builder/core/OutputFile.h"
 #include "builder/core/PagePaths.h"
 #include "builder/core/SettingsWriter.h"
 #include "package/AnsiText.h"
+#include "package/OutputFile.h"
 #include "package/Streams.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <utility>
 
-namespace quill {
+namespace quill::builder {
 
 namespace {
 
@@ -170,4 +170,4 @@ bool LoadDefaultProject(const std::string& builderFolder, TBuilderState& state, 
     return true;
 }
 
-}  // namespace quill
+}  // namespace quill::builder

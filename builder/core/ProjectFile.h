@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::builder {
 
 constexpr const char* DefaultProjectFileName = "default.qbp";
 
@@ -57,4 +57,4 @@ std::string DefaultProjectPath(const std::string& builderFolder);
 // result is false.
 bool LoadDefaultProject(const std::string& builderFolder, TBuilderState& state, const TPictureChecks& checks = {});
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -3,7 +3,7 @@
 #include "package/ParamSplit.h"
 #include "package/PasswordVerifier.h"
 
-namespace quill {
+namespace quill::builder {
 
 void WriteWindowKeys(const TBuilderState& state, MemIniFile& ini) {
     ini.WriteBytes("params", "about", state.About);
@@ -43,4 +43,4 @@ void WriteToolSettings(const TBuilderState& state, MemIniFile& ini) {
                     state.ToolPassword.empty() ? std::string() : MakePasswordVerifier(state.ToolPassword));
 }
 
-}  // namespace quill
+}  // namespace quill::builder

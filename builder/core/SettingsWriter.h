@@ -7,7 +7,7 @@
 #include "builder/core/BuilderState.h"
 #include "package/IniText.h"
 
-namespace quill {
+namespace quill::builder {
 
 // The keys an ebook's settings and a project file share, in their order: params about, title,
 // BrandID, Resolution, Context, Resizable; the toolbar captions, then the glyphs of the shown
@@ -21,4 +21,4 @@ void WriteEbookSettings(const TBuilderState& state, MemIniFile& ini);
 // stays empty: the tool then asks for none.
 void WriteToolSettings(const TBuilderState& state, MemIniFile& ini);
 
-}  // namespace quill
+}  // namespace quill::builder

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::branding::test {
 namespace {
 
 TEST_F(WindowTest, EveryControlHasANameOfItsOwn) {
@@ -19,4 +19,4 @@ TEST_F(WindowTest, EveryControlHasANameOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::branding::test

@@ -10,7 +10,7 @@
 #include <QListWidget>
 #include <QTest>
 
-namespace quill::test {
+namespace quill::branding::test {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::vector<std::string> WindowTest::Items() const {
     return items;
 }
 
-}  // namespace quill::test
+}  // namespace quill::branding::test

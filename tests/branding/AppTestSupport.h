@@ -15,7 +15,9 @@
 #include <optional>
 #include <vector>
 
-namespace quill::test {
+namespace quill::branding::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 // Records every message box as "title: text" and answers OK.
 // The message title of the window's own messages (the application's name).
@@ -42,4 +44,4 @@ protected:
     std::unique_ptr<TForm1> window;
 };
 
-}  // namespace quill::test
+}  // namespace quill::branding::test

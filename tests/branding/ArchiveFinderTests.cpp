@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace quill {
+namespace quill::branding {
 namespace {
 
 using test::Signature;
@@ -190,4 +190,4 @@ TEST(IsNativeEbook, AWholeNumberLineInAnyLetterCase) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::branding

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace quill::test {
+namespace quill::branding::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 inline std::string Signature() {
     return std::string(reinterpret_cast<const char*>(ArchiveSignature), ArchiveSignatureSize);
@@ -31,7 +33,7 @@ struct ToolOptions {
 
 // head + a tool archive whose "config.ini" holds section "brander".
 inline void WriteToolFile(const std::string& path, const std::string& head, const ToolOptions& options) {
-    TResourceCollection_v2 writer(std::filesystem::path(path).parent_path().string(), BestLevelIndex);
+    builder::TResourceCollection_v2 writer(std::filesystem::path(path).parent_path().string(), BestLevelIndex);
     writer.Settings.WriteBool("brander", "light", options.Light);
     writer.Settings.WriteTextList("brander", "numbers", options.Numbers);
     writer.Settings.WriteTextList("brander", "tags", options.Tags);
@@ -55,7 +57,7 @@ inline void WriteEbookFile(const std::string& path, const std::string& head, con
     const std::filesystem::path stage = std::filesystem::path(path).string() + ".pages";
     std::filesystem::create_directories(stage);
     WriteFile(stage / "folioview.dll", options.Library);
-    TResourceCollection_v2 writer((stage / "root").string(), LevelIndexFromText(options.Level));
+    builder::TResourceCollection_v2 writer((stage / "root").string(), LevelIndexFromText(options.Level));
     for (const auto& [name, content] : options.Pages) {
         std::string relative = name;
         for (char& c : relative)
@@ -71,4 +73,4 @@ inline void WriteEbookFile(const std::string& path, const std::string& head, con
     writer.WriteEbookArchive(out, stage.string(), {});
 }
 
-}  // namespace quill::test
+}  // namespace quill::branding::test

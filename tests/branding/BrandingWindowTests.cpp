@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::branding::test {
 namespace {
 
 const std::string NotValid = "Not valid ebook";
@@ -362,4 +362,4 @@ TEST_F(SaveTest, ClosingDuringASaveLetsItEndAndOpenWaits) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::branding::test

@@ -3,14 +3,14 @@
 #include "branding/core/Daruravor.h"
 
 #include "BrandingFixtures.h"
-#include "../builder/core/ExeFixtures.h"
-#include "builder/core/SizeRule.h"
+#include "package/SizeRule.h"
 #include "package/ZStreams.h"
+#include "support/ExeFixtures.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace quill {
+namespace quill::branding {
 namespace {
 
 std::string Brand(const std::string& page, const TBrandList& list, bool caseSensitive) {
@@ -270,4 +270,4 @@ TEST_F(BrandedCopyTest, APageInflatingPast256MiBIsRefusedAndNothingIsWritten) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::branding

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::branding::test {
 namespace {
 
 TEST(TForm2, ControlsAndTheTagOfEachButton) {
@@ -119,4 +119,4 @@ TEST_F(PasswordTest, AskedOncePerRunWhenTheWindowFirstBecomesActive) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::branding::test

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::branding::test {
 namespace {
 
 const std::string ToolProgram = std::string(QUILL_BIN_DIR) + "/orvane.exe";
@@ -76,4 +76,4 @@ TEST_F(ProgramTest, ABuiltToolBrandsAnEbookMadeFromTheStub) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::branding::test

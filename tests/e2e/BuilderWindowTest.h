@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         for (const char* file : {"foliostub.exe", "folioview.dll", "orvane.exe"})
             ASSERT_TRUE(std::filesystem::exists(BinDir + "/" + file)) << file << " is not built";
-        form = std::make_unique<TBuilderForm>();
+        form = std::make_unique<builder::TBuilderForm>();
         form->BuilderFolder = BinDir;
         form->show();
     }
@@ -55,7 +55,7 @@ protected:
     test::TempDir dir;
     test::ScriptedMessageBoxes messages;
     test::ScriptedFileDialogs dialogs;
-    std::unique_ptr<TBuilderForm> form;
+    std::unique_ptr<builder::TBuilderForm> form;
 };
 
 }  // namespace quill::e2e

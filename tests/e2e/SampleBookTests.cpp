@@ -189,9 +189,9 @@ TEST_F(SampleBook, TheToolBrandsTheBookAndTheBrandedCopyRuns) {
         << "text inside tags stays";
 
     display.emplace();
-    TProcess copy;
+    builder::TProcess copy;
     copy.SetAppName(branded);
-    copy.SetWaitOptions({TProcessOption::poNoteExit, TProcessOption::poForceExit});
+    copy.SetWaitOptions({builder::TProcessOption::poNoteExit, builder::TProcessOption::poForceExit});
     copy.Run();
     ExpectStartPageAfterLogin(branded);
     copy.StopWaiting();  // ends the branded copy

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace quill;
+using namespace quill::branding;
 
 bool failed = false;
 

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-namespace quill::test {
+namespace quill::viewer::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 struct EbookSettings {
     std::vector<std::string> Users;
@@ -96,4 +98,4 @@ inline std::string BasicAuth(std::string_view user, std::string_view password) {
     return "Basic " + Base64(std::string(user) + ":" + std::string(password));
 }
 
-}  // namespace quill::test
+}  // namespace quill::viewer::test

@@ -7,7 +7,7 @@
 #include <openssl/evp.h>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool TLoginCheck::Accepts(const std::vector<std::string>& users, const TCredenti
     return accepted;
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::viewer {
 
 struct TCredentials {
     std::string UserName;
@@ -44,4 +44,4 @@ private:
     std::set<std::string> accepted_;
 };
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::viewer {
 
 const void* EbookResources = nullptr;
 TEbookManager* EbookManager = nullptr;
@@ -72,9 +72,9 @@ TEbookManager::~TEbookManager() {
     MouseHook = false;
 }
 
-std::string TEbookManager::BuildNavigationPage() const { return quill::BuildNavigationPage(Setup, PortText); }
+std::string TEbookManager::BuildNavigationPage() const { return viewer::BuildNavigationPage(Setup, PortText); }
 
-std::string TEbookManager::BuildAboutPage() const { return quill::BuildAboutPage(Setup, PortText); }
+std::string TEbookManager::BuildAboutPage() const { return viewer::BuildAboutPage(Setup, PortText); }
 
 void TEbookManager::SetHighlight(std::string searchText, bool caseSensitive) {
     std::lock_guard guard(highlightLock_);
@@ -91,4 +91,4 @@ THighlightState TEbookManager::Highlight() const {
     return highlight_;
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::viewer {
 
 class THttpPageServer;
 
@@ -105,4 +105,4 @@ private:
 extern const void* EbookResources;
 extern TEbookManager* EbookManager;
 
-}  // namespace quill
+}  // namespace quill::viewer

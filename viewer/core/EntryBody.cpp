@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -75,4 +75,4 @@ EntryStart PeekEntry(const TRes_invoker& invoker, std::int32_t entry) {
     }
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::viewer {
 
 // Every listed entry inflated in turn, appended in list order. A zlib error ends the body with
 // zlib's text after whatever was inflated before it.
@@ -45,4 +45,4 @@ enum class EntryStart { Empty, HasBytes, Damaged };
 // How an entry's stream begins, found by inflating it up to its first byte.
 EntryStart PeekEntry(const TRes_invoker& invoker, std::int32_t entry);
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string BuildAboutPage(const TResSetup& setup, std::string_view portText) {
     return ReplaceAll(page, AboutHostToken, "127.0.0.1:" + std::string(portText));
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

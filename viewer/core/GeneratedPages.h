@@ -6,11 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
-
-// The host word by which an about text points at the ebook's own files:
-// "http://" + AboutHostToken + "/" + entry path. It cannot occur inside "127.0.0.1:" + digits.
-inline constexpr std::string_view AboutHostToken = "ebook.local";
+namespace quill::viewer {
 
 inline constexpr std::string_view NavigationPagePath = "/navigation_bar/navigate.h";
 inline constexpr std::string_view AboutPagePath = "/navigation_bar/about.h";
@@ -25,4 +21,4 @@ std::string BuildNavigationPage(const TResSetup& setup, std::string_view portTex
 // The about text's lines joined, with AboutHostToken pointing at this server.
 std::string BuildAboutPage(const TResSetup& setup, std::string_view portText);
 
-}  // namespace quill
+}  // namespace quill::viewer

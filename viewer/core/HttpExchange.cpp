@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace http = boost::beast::http;
 
@@ -150,4 +150,4 @@ std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const T
     }
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

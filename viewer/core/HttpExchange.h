@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::viewer {
 
 using TPageHandler = std::function<TPageResponse(const TPageRequest&)>;
 
@@ -72,4 +72,4 @@ private:
 // left incomplete gets nothing: the server would wait for the rest until its deadline.
 std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const TPageHandler& handler);
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -17,7 +17,7 @@
 #include <sys/resource.h>
 #include <thread>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -353,4 +353,4 @@ bool ProbeAnswers(std::int32_t port) {
     return answered;
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace quill {
+namespace quill::viewer {
 
 class THttpPageServer {
 public:
@@ -45,4 +45,4 @@ private:
 // as false.
 bool ProbeAnswers(std::int32_t port);
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace http = boost::beast::http;
 
@@ -122,4 +122,4 @@ int RefusalForReadError(const boost::system::error_code& error, bool readingHead
     return 0;
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -6,7 +6,7 @@
 
 #include <boost/beast/http.hpp>
 
-namespace quill {
+namespace quill::viewer {
 
 using TRequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
@@ -36,4 +36,4 @@ int RefusalForReadError(const boost::system::error_code& error, bool readingHead
 // The Accept-Encoding value names deflate, or "*", with a weight above zero.
 bool AcceptsDeflate(std::string_view acceptEncoding);
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-namespace quill {
+namespace quill::viewer {
 
 // An installed input filter; destroying it removes it.
 class TInputHook {
@@ -16,4 +16,4 @@ public:
 // page too when filterMouse is true. May return null when nothing could be installed.
 using TInputHookFactory = std::function<std::unique_ptr<TInputHook>(bool filterMouse)>;
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -2,7 +2,7 @@
 
 #include "package/AnsiText.h"
 
-namespace quill {
+namespace quill::viewer {
 
 std::string TPageResponse::Header(std::string_view name) const {
     for (const auto& [key, value] : Headers)
@@ -27,4 +27,4 @@ void TPageResponse::ReadStreamIntoBody() {
     Stream.reset();
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill {
+namespace quill::viewer {
 
 struct TPageRequest {
     std::string Path;                          // decoded (see DecodeRequestPath), without the query
@@ -44,4 +44,4 @@ struct TPageResponse {
     void ReadStreamIntoBody();
 };
 
-}  // namespace quill
+}  // namespace quill::viewer

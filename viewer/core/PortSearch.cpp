@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -17,4 +17,4 @@ bool IsRefusedByBrowser(std::int32_t port) {
     return std::find(RefusedPorts.begin(), RefusedPorts.end(), port) != RefusedPorts.end();
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

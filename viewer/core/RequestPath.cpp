@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string_view ContentTypeOf(std::string_view path) {
     return "text/html";
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::viewer {
 
 // The path of a raw request target: the query after "?" is cut off, "%XX" becomes that byte,
 // "+" stays "+". A "%00" escape is dropped whole; a "%" not followed by two hexadecimal digits
@@ -18,4 +18,4 @@ std::string EntryKey(std::string_view entryName);
 // The Content-Type of an answer for a path, by its extension; unknown ones are "text/html".
 std::string_view ContentTypeOf(std::string_view path);
 
-}  // namespace quill
+}  // namespace quill::viewer

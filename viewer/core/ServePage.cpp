@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -122,4 +122,4 @@ bool TEbookManager::SetEntryBody(const std::vector<std::int32_t>& entries, bool 
     return true;
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace quill {
+namespace quill::viewer {
 
 void TTransaction_history::AddTransaction(std::string name) {
     std::lock_guard guard(lock_);
@@ -39,4 +39,4 @@ TEbook_transaction TTransaction_history::Item(std::int32_t index) const {
     return items_[static_cast<std::size_t>(index)];
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::viewer {
 
 struct TEbook_transaction {
     std::string Url;  // the URL being loaded (UTF-8), or a job name such as "print::webpage"
@@ -39,4 +39,4 @@ private:
     std::int32_t commitIndex_ = -1;
 };
 
-}  // namespace quill
+}  // namespace quill::viewer

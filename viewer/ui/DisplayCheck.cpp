@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -102,4 +102,4 @@ TDisplayProbes SystemDisplayProbes(TDisplayHold& hold) {
     return {[&hold](const std::string& display) { return ConnectX11(display, hold); }, ConnectUnixSocket};
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

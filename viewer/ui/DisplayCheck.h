@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::viewer {
 
 // The environment variables the choice depends on; an unset variable is nothing.
 struct TDisplayEnvironment {
@@ -53,4 +53,4 @@ private:
 // The probes over the real X and Wayland sockets; an X connection that succeeded goes to hold.
 TDisplayProbes SystemDisplayProbes(TDisplayHold& hold);
 
-}  // namespace quill
+}  // namespace quill::viewer

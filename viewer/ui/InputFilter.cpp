@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -76,4 +76,4 @@ TInputHookFactory InputFilterFactory(TBrowserPagePredicate isBrowserPage) {
     };
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

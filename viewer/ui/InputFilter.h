@@ -14,7 +14,7 @@
 class QKeyEvent;
 class QMouseEvent;
 
-namespace quill {
+namespace quill::viewer {
 
 // Whether an event's receiver is the browser's page.
 using TBrowserPagePredicate = std::function<bool(const QObject* receiver)>;
@@ -41,4 +41,4 @@ private:
 // the handle removes it. Without an application object nothing is installed.
 TInputHookFactory InputFilterFactory(TBrowserPagePredicate isBrowserPage = InsideWidgetOfClass("QWebEngineView"));
 
-}  // namespace quill
+}  // namespace quill::viewer

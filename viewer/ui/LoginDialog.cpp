@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -48,4 +48,4 @@ TLoginDialog::TLoginDialog(QWidget* parent, const QString& realm) : QDialog(pare
     layout->addWidget(buttons);
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -9,7 +9,7 @@
 class QLineEdit;
 class QUrl;
 
-namespace quill {
+namespace quill::viewer {
 
 struct TLoginAnswer {
     QString User;
@@ -37,4 +37,4 @@ public:
     QLineEdit* PasswordEdit;
 };
 
-}  // namespace quill
+}  // namespace quill::viewer

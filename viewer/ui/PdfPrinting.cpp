@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace quill::viewer {
 
 bool WritePdfFile(const QByteArray& pdf, const QString& fileName) {
     QSaveFile file(fileName);
@@ -48,4 +48,4 @@ bool DrawPdfPages(const QByteArray& pdf, QPrinter& printer) {
     return painter.end();
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

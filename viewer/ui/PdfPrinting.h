@@ -9,7 +9,7 @@
 
 class QPrinter;
 
-namespace quill {
+namespace quill::viewer {
 
 // Writes pdf as the file fileName: aside first, then renamed over it. False when it could not
 // be written; an existing file then stays as it was.
@@ -19,4 +19,4 @@ bool WritePdfFile(const QByteArray& pdf, const QString& fileName);
 // False when pdf is no readable document or the printer cannot be painted on.
 bool DrawPdfPages(const QByteArray& pdf, QPrinter& printer);
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -6,7 +6,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -33,4 +33,4 @@ void ApplyViewerPageLayout(QPrinter& printer) {
     printer.setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Millimeter);
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -5,7 +5,7 @@
 class QPrinter;
 class QWidget;
 
-namespace quill {
+namespace quill::viewer {
 
 class PrintDialogSeam {
 public:
@@ -23,4 +23,4 @@ void SetPrintDialogs(PrintDialogSeam* seam);
 void ApplyViewerPageLayout(QPrinter& printer);
 inline constexpr double ViewerPageMarginMm = 19.05;
 
-}  // namespace quill
+}  // namespace quill::viewer

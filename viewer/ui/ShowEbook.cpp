@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -77,10 +77,10 @@ struct ManagerScope {
 
 }  // namespace
 
-}  // namespace quill
+}  // namespace quill::viewer
 
 extern "C" __attribute__((visibility("default"))) void ShowEbook(const void* archive, std::uintptr_t) {
-    using namespace quill;
+    using namespace quill::viewer;
     AllowEngineAsRoot();
     EnsureApplication();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);

@@ -1,8 +1,8 @@
 #include "viewer/ui/ViewerGlobals.h"
 
-namespace quill {
+namespace quill::viewer {
 
 QList<TForm1*>* ViewerWindows = nullptr;
 TForm1* FirstViewerWindow = nullptr;
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -3,7 +3,7 @@
 
 #include <QList>
 
-namespace quill {
+namespace quill::viewer {
 
 class TForm1;  // the viewer window
 
@@ -13,4 +13,4 @@ extern QList<TForm1*>* ViewerWindows;
 // The viewer window that ShowEbook opens.
 extern TForm1* FirstViewerWindow;
 
-}  // namespace quill
+}  // namespace quill::viewer

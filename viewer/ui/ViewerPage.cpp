@@ -6,7 +6,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -115,4 +115,4 @@ void TViewerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, 
     QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -15,7 +15,7 @@
 
 class QWebEngineProfile;
 
-namespace quill {
+namespace quill::viewer {
 
 // The profile of every viewer page: off the record (nothing kept on disk), no favicons, the
 // frame-load and close scripts. Made on first use; the first one also lets the engine expose
@@ -49,4 +49,4 @@ private:
     TEvents events_;
 };
 
-}  // namespace quill
+}  // namespace quill::viewer

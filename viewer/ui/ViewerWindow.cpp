@@ -3,10 +3,10 @@
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorGuard.h"
 #include "viewer/core/EbookManager.h"
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/LoginDialog.h"
 #include "viewer/ui/ViewerGlobals.h"
 #include "viewer/ui/ViewerPage.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -33,7 +33,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -431,4 +431,4 @@ TForm1* OpenViewerWindow() {
     return window;
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

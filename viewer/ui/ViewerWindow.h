@@ -31,7 +31,7 @@ class QToolButton;
 class QWebEnginePage;
 class QWebEngineView;
 
-namespace quill {
+namespace quill::viewer {
 
 class TForm1 : public QMainWindow {
 public:
@@ -148,4 +148,4 @@ private:
 // and shows it.
 TForm1* OpenViewerWindow();
 
-}  // namespace quill
+}  // namespace quill::viewer

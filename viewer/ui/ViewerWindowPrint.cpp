@@ -2,9 +2,9 @@
 #include "viewer/ui/ViewerWindow.h"
 
 #include "viewer/core/EbookManager.h"
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/PdfPrinting.h"
 #include "viewer/ui/PrintDialogs.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QPrinter>
 #include <QThread>
@@ -12,7 +12,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 // Pages for a printer that is no PDF file are drawn as pictures at this resolution.
@@ -65,4 +65,4 @@ void TForm1::PrintEnded() {
     ReleaseWhenIdle();
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

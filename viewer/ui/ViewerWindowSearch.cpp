@@ -4,8 +4,8 @@
 #include "platform/AnsiCodec.h"
 #include "platform/MessagePump.h"
 #include "viewer/core/EbookManager.h"
-#include "viewer/ui/EbookSearch.h"
-#include "viewer/ui/ViewerRules.h"
+#include "viewer/core/EbookSearch.h"
+#include "viewer/core/ViewerRules.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,7 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace quill {
+namespace quill::viewer {
 
 void TForm1::SpeedButton6Click() { GroupBox1->setVisible(!GroupBox1->isVisible()); }
 
@@ -67,4 +67,4 @@ void TForm1::ListBox1Click() {
     Navigate(LocalUrl(EbookManager->PortText, ToAnsi(item->text())));
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 QString Countdown(int seconds) { return QStringLiteral("Press ESC [closing in %1 seconds]").arg(seconds); }
@@ -55,4 +55,4 @@ TEST(AboutBox, OnlyEscCloses) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using test::BuilderFixture;
@@ -103,4 +103,4 @@ TEST_F(BuilderFixture, EveryTabIsVisibleAndClickableAtEverySize) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

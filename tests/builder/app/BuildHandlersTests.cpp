@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -284,4 +284,4 @@ TEST_F(BuildHandlers, ToolHoldsOnlyItsSettingsAtBestCompression) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

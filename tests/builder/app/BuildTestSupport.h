@@ -4,17 +4,19 @@
 
 #include "TabsTestSupport.h"
 
-#include "builder/core/ExeFixtures.h"
 #include "package/ResInvoker.h"
 #include "package/Streams.h"
 #include "platform/AnsiCodec.h"
+#include "support/ExeFixtures.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <filesystem>
 
-namespace quill::test {
+namespace quill::builder::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 class BuildFixture : public TabsFixture {
 protected:
@@ -54,4 +56,4 @@ protected:
     std::string tool;
 };
 
-}  // namespace quill::test
+}  // namespace quill::builder::test

@@ -1,6 +1,5 @@
 #include "BuilderTestSupport.h"
 
-#include "viewer/core/GeneratedPages.h"
 #include "builder/app/BuilderTexts.h"
 #include "builder/app/TooltipSwitch.h"
 #include "package/ResSetup.h"
@@ -27,7 +26,7 @@
 
 #include <set>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using test::BuilderFixture;
@@ -274,4 +273,4 @@ TEST_F(BuilderFixture, LabelledControlsCarryTheirLabelsName) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

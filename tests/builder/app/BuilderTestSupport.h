@@ -19,7 +19,9 @@
 #include <optional>
 #include <vector>
 
-namespace quill::test {
+namespace quill::builder::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 class RecordingDesktop final : public DesktopSeam {
 public:
@@ -51,4 +53,4 @@ protected:
     std::unique_ptr<TForm1> about;
 };
 
-}  // namespace quill::test
+}  // namespace quill::builder::test

@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 QStringList Items(const QListWidget* list) {
@@ -232,4 +232,4 @@ TEST_F(FilesTab, DraggingReordersTheBookmarks) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

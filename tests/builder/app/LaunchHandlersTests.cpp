@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,4 +71,4 @@ TEST_F(LaunchHandlers, AProgramThatIsGoneEndsTheWaitAtOnce) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -15,7 +15,7 @@
 
 #include <array>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using test::TabsFixture;
@@ -301,4 +301,4 @@ TEST_F(OptionsToolbar, SettingsEditsRefusePastedLineBreaks) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -1,8 +1,8 @@
 #include "BuildTestSupport.h"
 
-#include "builder/core/OutputFile.h"
 #include "builder/core/ProjectFile.h"
 #include "package/IniText.h"
+#include "package/OutputFile.h"
 #include "package/ValueCodec.h"
 
 #include <QAction>
@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using test::BuildFixture;
@@ -188,4 +188,4 @@ TEST_F(ProjectHandlers, MaximizedThenASizeLeavesTheSizeEditsInUse) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

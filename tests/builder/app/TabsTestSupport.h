@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace quill::test {
+namespace quill::builder::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 // A picture of one colour as the file bytes of a format ("BMP", "PNG", "ICO").
 inline std::string PictureFile(const char* format, int size, QRgb colour) {
@@ -64,4 +66,4 @@ protected:
     ScriptedFileDialogs dialogs;
 };
 
-}  // namespace quill::test
+}  // namespace quill::builder::test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using namespace std::string_literals;
@@ -49,4 +49,4 @@ TEST(ArchiveWriterGolden, AnArchiveIsWrittenByteForByte) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

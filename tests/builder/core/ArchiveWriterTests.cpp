@@ -1,10 +1,10 @@
 #include "builder/core/ArchiveWriter.h"
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
-#include "builder/core/SizeRule.h"
+#include "package/ExeImage.h"
+#include "package/OutputFile.h"
+#include "package/SizeRule.h"
 
-#include "ExeFixtures.h"
 #include "package/ResInvoker.h"
+#include "support/ExeFixtures.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <random>
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using test::ExtractBytes;
@@ -261,30 +261,6 @@ TEST_F(ArchiveWriterTest, MissingLibraryOrPageRaisesAndKeepsTheRecordsWritten) {
     }
 }
 
-TEST(ArchiveSizeLimit, EntriesMustEndWithinTheSigned32BitRange) {
-    struct Case {
-        std::uint64_t offset;
-        std::uint64_t size;
-        bool fits;
-    };
-    const Case cases[] = {
-        {0x7FFFFFFF - 10, 10, true},
-        {0x7FFFFFFF, 0, true},
-        {0x7FFFFFFF - 10, 11, false},
-        {0x80000000, 0, false},
-        {10, UINT64_MAX, false},
-        {UINT64_MAX, 1, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.offset << " + " << c.size);
-        if (c.fits) {
-            EXPECT_NO_THROW(CheckEntryFits("page.htm", c.offset, c.size));
-        } else {
-            EXPECT_THROW(CheckEntryFits("page.htm", c.offset, c.size), ArchiveTooLargeError);
-        }
-    }
-}
-
 TEST_F(ArchiveWriterTest, AnArchivePastTheLimitIsRefusedBeforeItsRecordIsWritten) {
     AddPage("one.htm", std::string(1000, 'x'));
     AddPage("two.htm", std::string(1000, 'y'));
@@ -334,4 +310,4 @@ TEST_F(ArchiveWriterTest, EbookWrittenThroughAnOutputFileIsPatched) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 TEST(BrandNumbers, MachineNumberFormatting) {
@@ -75,4 +75,4 @@ TEST(BrandNumbers, UniqueNumbersAreNewHexAndVersionFour) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -1,19 +1,19 @@
 #include "builder/core/BuildCommands.h"
 
 #include "BuilderStateFixtures.h"
-#include "ExeFixtures.h"
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
-#include "builder/core/SizeRule.h"
+#include "package/ExeImage.h"
 #include "package/IniText.h"
+#include "package/OutputFile.h"
 #include "package/PasswordVerifier.h"
 #include "package/ResInvoker.h"
+#include "package/SizeRule.h"
+#include "support/ExeFixtures.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -307,4 +307,4 @@ TEST_F(BuildTest, ToolIsTheToolHeadThenOneSettingsEntryAtBestCompression) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -2,10 +2,13 @@
 // One builder state with something in every field, for the settings and project tests.
 
 #include "builder/core/BuilderState.h"
+#include "support/TestSupport.h"
 
 #include <string>
 
-namespace quill::test {
+namespace quill::builder::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 // A 14-byte stand-in for a slot's .bmp: "BM" and twelve bytes of the slot number.
 inline std::string SlotGlyph(std::size_t slot) { return "BM" + std::string(12, static_cast<char>(slot)); }
@@ -37,4 +40,4 @@ inline TBuilderState SampleState() {
     return state;
 }
 
-}  // namespace quill::test
+}  // namespace quill::builder::test

@@ -1,12 +1,13 @@
 #include "builder/core/DeflatedEntries.h"
 
+#include "support/CompilerQuirks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 struct Written {
@@ -41,16 +42,20 @@ std::string Page(std::size_t i) {
 TEST(DeflatedEntries, PlacesEntriesInTheOrderAddedWithTheSerialBytes) {
     constexpr std::size_t count = 300;
     const Written serial = Write(count, [&](ArchiveLayout& layout, std::vector<std::uint64_t>&) {
+        QUILL_IGNORE_GCC_RESTRICT_BEGIN
         for (std::size_t i = 0; i < count; ++i)
             layout.Add("e" + std::to_string(i), i == 7 ? std::string(3 << 20, 'x') : Page(i), BestLevelIndex);
+        QUILL_IGNORE_GCC_RESTRICT_END
     });
     for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(threads);
         const Written parallel = Write(count, [&](ArchiveLayout& layout, std::vector<std::uint64_t>& placed) {
             DeflatedEntries entries(layout, BestLevelIndex, [&](std::uint64_t index) { placed.push_back(index); },
                                     threads);
+            QUILL_IGNORE_GCC_RESTRICT_BEGIN
             for (std::size_t i = 0; i < count; ++i)
                 entries.Add("e" + std::to_string(i), [i] { return i == 7 ? std::string(3 << 20, 'x') : Page(i); });
+            QUILL_IGNORE_GCC_RESTRICT_END
             entries.Finish();
         });
         EXPECT_TRUE(parallel.file == serial.file);
@@ -67,11 +72,13 @@ TEST(DeflatedEntries, AFailedReadIsRaisedInItsTurnAfterTheEntriesBeforeIt) {
     ArchiveLayout layout(out, 40, MaxArchiveSize, records);
     DeflatedEntries entries(layout, 1, [&](std::uint64_t index) { placed.push_back(index); }, 4);
     try {
+        QUILL_IGNORE_GCC_RESTRICT_BEGIN
         for (std::size_t i = 0; i < 40; ++i)
             entries.Add("e" + std::to_string(i), [i]() -> std::string {
                 if (i == 25 || i == 30) throw std::runtime_error("cannot read e" + std::to_string(i));
                 return Page(i);
             });
+        QUILL_IGNORE_GCC_RESTRICT_END
         entries.Finish();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
@@ -83,4 +90,4 @@ TEST(DeflatedEntries, AFailedReadIsRaisedInItsTurnAfterTheEntriesBeforeIt) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 struct MaskCase {
@@ -51,4 +51,4 @@ TEST(FileMasks, ParseSplitsAtCommasAndTrimsBlanks) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

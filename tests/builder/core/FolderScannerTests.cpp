@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -284,4 +284,4 @@ TEST(DosDateTime, PacksLocalTime) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

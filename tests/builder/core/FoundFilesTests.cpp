@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 std::unique_ptr<TFileObject> File(const std::string& name, std::int32_t size = 0, std::int32_t time = 0) {
@@ -119,4 +119,4 @@ TEST(FoundFiles, CompareDescendingPutsLargerFirst) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using namespace std::string_literals;
@@ -41,4 +41,4 @@ TEST(IconFile, HeadTable) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

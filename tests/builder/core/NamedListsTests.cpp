@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -113,4 +113,4 @@ TEST(NamedLists, UpdateTagReplacesTheSelectedItem) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

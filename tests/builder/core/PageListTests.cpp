@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -131,4 +131,4 @@ TEST(PageList, CollectKeepsWalkOrderWithFullAndRelativeNames) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 TEST(PagePaths, SafePageNames) {
@@ -92,4 +92,4 @@ TEST(PageFolder, ReadsOnlyFilesThatLieInsideTheRoot) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

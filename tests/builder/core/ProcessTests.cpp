@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,4 +164,4 @@ TEST(Process, StopWaitingWithoutForceExitLeavesTheProgramRunning) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

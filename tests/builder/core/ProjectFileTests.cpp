@@ -1,7 +1,7 @@
 #include "builder/core/ProjectFile.h"
 
 #include "BuilderStateFixtures.h"
-#include "builder/core/OutputFile.h"
+#include "package/OutputFile.h"
 #include "package/ValueCodec.h"
 #include "support/TestSupport.h"
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,6 +61,22 @@ const std::string SampleProjectText =
 
 // The smallest project that loads: an icon and nothing else.
 const std::string MinimalProject = "[icon]\r\nbitmap=000001000100\r\n";
+
+// The message of a load over the sample state that must fail; the state stays as it was.
+template <class Load>
+std::string RefusedLoadMessage(Load&& load) {
+    const TBuilderState before = test::SampleState();
+    TBuilderState state = before;
+    std::string message;
+    try {
+        load(state);
+        ADD_FAILURE() << "loaded";
+    } catch (const ProjectFileError& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(state, before) << "a failed load changed the state";
+    return message;
+}
 
 TEST(ProjectFile, TextHoldsEveryKeyInItsOrder) { EXPECT_EQ(ProjectText(test::SampleState()), SampleProjectText); }
 
@@ -183,23 +199,16 @@ TEST(ProjectFile, GlyphsLoadOrStopTheLoadWithTheirMessage) {
     checks.Bitmap = [](std::string_view bytes) { return bytes.find('x') == std::string_view::npos; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBuilderState before = test::SampleState();
-        TBuilderState state = before;
         const std::string text = "[params]\r\ntitle=Other\r\n[toolbar]\r\ntbSearch=" + c.value + "\r\n" + MinimalProject;
-        if (c.error == nullptr) {
-            ReadProject(text, state, checks);
-            EXPECT_TRUE(state.Toolbar[5].Enabled);
-            EXPECT_EQ(state.Toolbar[5].Glyph, DecodeHex(c.value));
-            EXPECT_EQ(state.Title, "Other");
+        if (c.error != nullptr) {
+            EXPECT_EQ(RefusedLoadMessage([&](TBuilderState& state) { ReadProject(text, state, checks); }), c.error);
             continue;
         }
-        try {
-            ReadProject(text, state, checks);
-            ADD_FAILURE() << "loaded";
-        } catch (const ProjectFileError& error) {
-            EXPECT_STREQ(error.what(), c.error);
-        }
-        EXPECT_EQ(state, before) << "a failed load changed the state";
+        TBuilderState state = test::SampleState();
+        ReadProject(text, state, checks);
+        EXPECT_TRUE(state.Toolbar[5].Enabled);
+        EXPECT_EQ(state.Toolbar[5].Glyph, DecodeHex(c.value));
+        EXPECT_EQ(state.Title, "Other");
     }
 }
 
@@ -222,38 +231,24 @@ TEST(ProjectFile, IconLoadsOrStopsTheLoadWithItsMessage) {
     checks.Icon = [](std::string_view bytes) { return bytes.find('x') == std::string_view::npos; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBuilderState before = test::SampleState();
-        TBuilderState state = before;
         const std::string text =
             "[params]\r\ntitle=Other\r\n" + std::string(c.section ? c.section : "") + "[compress]\r\nlevel=x\r\n";
-        if (c.error == nullptr) {
-            ReadProject(text, state, checks);
-            EXPECT_EQ(state.Icon.size(), 6u);
+        if (c.error != nullptr) {
+            EXPECT_EQ(RefusedLoadMessage([&](TBuilderState& state) { ReadProject(text, state, checks); }), c.error);
             continue;
         }
-        try {
-            ReadProject(text, state, checks);
-            ADD_FAILURE() << "loaded";
-        } catch (const ProjectFileError& error) {
-            EXPECT_STREQ(error.what(), c.error);
-        }
-        EXPECT_EQ(state, before) << "a failed load changed the state";
+        TBuilderState state = test::SampleState();
+        ReadProject(text, state, checks);
+        EXPECT_EQ(state.Icon.size(), 6u);
     }
 }
 
 TEST(ProjectFile, PagesOutsideTheRootAreRefused) {
     for (const std::string page : {"..\\secret.htm", "docs/../../x.htm", "/etc/passwd", "\\root.htm", ""}) {
         SCOPED_TRACE(page);
-        const TBuilderState before = test::SampleState();
-        TBuilderState state = before;
         const std::string text = "[params]\r\nfiles=" + EncodeTextList({"index.htm", page}) + "\r\n" + MinimalProject;
-        try {
-            ReadProject(text, state);
-            ADD_FAILURE() << "loaded";
-        } catch (const ProjectFileError& error) {
-            EXPECT_NE(std::string(error.what()).find("\"" + page + "\""), std::string::npos) << error.what();
-        }
-        EXPECT_EQ(state, before);
+        const std::string message = RefusedLoadMessage([&](TBuilderState& state) { ReadProject(text, state); });
+        EXPECT_NE(message.find("\"" + page + "\""), std::string::npos) << message;
     }
 }
 
@@ -269,15 +264,8 @@ TEST(ProjectFile, PagesThatLinkOutOfTheRootAreRefusedOnLoad) {
         SCOPED_TRACE(page);
         test::WriteFile(path, "[params]\r\nroot=site\r\nfiles=" + EncodeTextList({"index.htm", page}) + "\r\n" +
                                   MinimalProject);
-        const TBuilderState before = test::SampleState();
-        TBuilderState state = before;
-        try {
-            LoadProject(path, state);
-            ADD_FAILURE() << "loaded";
-        } catch (const ProjectFileError& error) {
-            EXPECT_NE(std::string(error.what()).find("\"" + page + "\""), std::string::npos) << error.what();
-        }
-        EXPECT_EQ(state, before);
+        const std::string message = RefusedLoadMessage([&](TBuilderState& state) { LoadProject(path, state); });
+        EXPECT_NE(message.find("\"" + page + "\""), std::string::npos) << message;
     }
     // A link inside the root and a page that is gone load; the build reports a missing page.
     test::WriteFile(path, "[params]\r\nroot=site\r\nfiles=" + EncodeTextList({"inside-link.htm", "gone.htm"}) +
@@ -383,4 +371,4 @@ TEST(ProjectFile, NewWithoutDefaultProjectChangesNothing) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill {
+namespace quill::builder {
 namespace {
 
 using Passwords = std::vector<std::pair<std::string, std::string>>;
@@ -134,4 +134,4 @@ TEST(SettingsWriter, ToolSettingsCarryAVerifierOrNoPassword) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::builder

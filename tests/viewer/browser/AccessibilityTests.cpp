@@ -10,7 +10,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> Pages = {
@@ -64,4 +64,4 @@ TEST(ViewerAccessibility, ThePageIsReadableWhileAccessibilityIsActive) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

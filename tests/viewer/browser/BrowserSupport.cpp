@@ -3,10 +3,10 @@
 #include "package/AnsiText.h"
 #include "package/IniText.h"
 #include "support/TestSupport.h"
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/InputFilter.h"
 #include "viewer/ui/ViewerGlobals.h"
 #include "viewer/ui/ViewerPage.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,7 +18,7 @@
 #include <QWebEngineView>
 #include <memory>
 
-namespace quill::test {
+namespace quill::viewer::test {
 
 // Waits on events rather than sleeping between passes: the browser engine's work on this thread
 // comes as many small events, and a sleep after each would slow every load down to seconds.
@@ -145,4 +145,4 @@ QString PageText(TForm1* window) {
     return RunScript(window->WebBrowser1->page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString();
 }
 
-}  // namespace quill::test
+}  // namespace quill::viewer::test

@@ -23,7 +23,9 @@ class QWebEnginePage;
 // Failure messages show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-namespace quill::test {
+namespace quill::viewer::test {
+
+using namespace quill::test;  // the shared helpers of tests/support
 
 // Lets events run until done() holds; false when timeoutMs passed first.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000);
@@ -93,4 +95,4 @@ bool LoadsAfter(TForm1* window, const std::function<void()>& action, std::string
 // The page's text as the reader sees it.
 QString PageText(TForm1* window);
 
-}  // namespace quill::test
+}  // namespace quill::viewer::test

@@ -3,10 +3,10 @@
 #include "BrowserSupport.h"
 
 #include "builder/core/ArchiveWriter.h"
-#include "builder/core/ExeImage.h"
-#include "builder/core/OutputFile.h"
 #include "package/ArchiveFormat.h"
+#include "package/ExeImage.h"
 #include "package/IniText.h"
+#include "package/OutputFile.h"
 #include "support/ProcessRunner.h"
 #include "support/TestSupport.h"
 #include "viewer/core/HttpPageServer.h"
@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 const std::string BinDir = QUILL_BIN_DIR;
@@ -38,7 +38,7 @@ std::string WriteEbook(const TempDir& dir, const BookSettings& settings,
                        const std::vector<std::pair<std::string, std::string>>& pages) {
     const std::filesystem::path root = dir.Path() / "pages";
     std::filesystem::create_directories(root);
-    TResourceCollection_v2 writer(root.string(), 1);
+    builder::TResourceCollection_v2 writer(root.string(), 1);
     for (const auto& [name, text] : pages) {
         WriteFile(root / name, text);
         writer.FileNames.push_back(name);
@@ -202,4 +202,4 @@ TEST(EbookFile, TheViewerLibraryExportsShowEbookOnly) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

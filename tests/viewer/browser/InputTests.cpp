@@ -8,7 +8,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 // The page records the key and mouse events that reach it.
@@ -88,4 +88,4 @@ TEST(ViewerInput, RightClicksOnThePageAreSwallowedOnlyWhenTheContextMenuIsForbid
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

@@ -9,7 +9,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 // Gives its answers in turn; nothing (cancel) once they are used up.
@@ -77,4 +77,4 @@ TEST(ViewerLogin, TheDialogHidesThePasswordAndLabelsItsFields) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

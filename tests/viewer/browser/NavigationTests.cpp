@@ -1,8 +1,8 @@
 // The viewer window's transactions, commands, new windows and closing on a real browser.
 #include "BrowserSupport.h"
 
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/ViewerGlobals.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,7 +13,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> Pages = {
@@ -194,4 +194,4 @@ TEST(ViewerNavigation, APageReachedByALinkClosesItsWindow) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

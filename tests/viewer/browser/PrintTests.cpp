@@ -3,9 +3,9 @@
 #include "BrowserSupport.h"
 
 #include "support/TestSupport.h"
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/PdfPrinting.h"
 #include "viewer/ui/PrintDialogs.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -24,7 +24,7 @@
 #include <numeric>
 #include <regex>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 // Cancels, or picks a PDF printer in landscape without margins as a user might.
@@ -207,4 +207,4 @@ TEST(ViewerPrint, APrinterGetsEveryPageOverItsWholeSheet) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

@@ -18,7 +18,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> Pages = {
@@ -130,4 +130,4 @@ TEST(ViewerSearch, AWindowClosedDuringItsSearchStopsItAndGoesAfterwards) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

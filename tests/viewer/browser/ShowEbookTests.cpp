@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> Pages = {
@@ -136,4 +136,4 @@ TEST(ShowEbook, ClosingTheLastWindowDuringAPrintoutLetsThePrintoutEndFirst) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

@@ -2,8 +2,8 @@
 // first page, and what an error in a step leaves.
 #include "BrowserSupport.h"
 
+#include "viewer/core/ViewerRules.h"
 #include "viewer/ui/ViewerGlobals.h"
-#include "viewer/ui/ViewerRules.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -11,7 +11,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace quill::viewer::test {
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> Pages = {
@@ -204,4 +204,4 @@ TEST(ViewerWindowCreation, ABadIconOrGlyphStopsTheStepThere) {
 }
 
 }  // namespace
-}  // namespace quill::test
+}  // namespace quill::viewer::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 // A password check that records what it was asked, so that the work done per login shows.
@@ -58,4 +58,4 @@ TEST(LoginCheck, WithoutVerifiersTheDecoyTakesTheDefaultIterations) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

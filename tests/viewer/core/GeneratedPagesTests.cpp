@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 constexpr const char* Head = "<HTML><BODY><font face=\"Verdana, Arial, Helvetica, sans-serif\" size=\"2\">";
@@ -71,4 +71,4 @@ TEST(ReplaceAll, EmptySearchChangesNothingAndSelfContainingReplacementIsRefused)
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

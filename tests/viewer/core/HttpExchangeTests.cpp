@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 constexpr std::int32_t Port = 5055;
@@ -142,4 +142,4 @@ TEST(HttpExchange, DeflateIsTakenUnlessItsWeightIsZero) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

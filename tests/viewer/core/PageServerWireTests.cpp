@@ -2,9 +2,9 @@
 // chose, so other programs may hold any port.
 
 #include "ViewerTestSupport.h"
+#include "support/LoopbackSockets.h"
 #include "viewer/core/HttpPageServer.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 // A plain TCP listener on 127.0.0.1 that is no HTTP server: it either never accepts (the
@@ -35,11 +35,8 @@ public:
         // Lets it bind beside connections of earlier tests that wait out their close.
         int yes = 1;
         setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 16) != 0)
+        const sockaddr_in address = test::LoopbackAddress(port);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 16) != 0)
             throw std::runtime_error("cannot listen on port " + std::to_string(port));
         if (mode == Mode::AcceptAndClose)
             acceptor_ = std::thread([this] {
@@ -57,23 +54,8 @@ private:
     std::thread acceptor_;
 };
 
-// A port from the kernel's own choice that nothing listens on just now: where a test starts
-// its port search, so that no test depends on which ports other programs hold.
-int SomeFreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("no port from the kernel");
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 std::unique_ptr<test::Ebook> ListeningEbook(std::vector<std::pair<std::string, std::string>> pages,
-                                            int firstPort = SomeFreePort()) {
+                                            int firstPort = test::FreeLoopbackPort()) {
     pages.insert(pages.begin(), {"config.ini", test::SettingsText({})});
     TManagerOptions options;
     options.FirstPort = firstPort;
@@ -88,13 +70,8 @@ httplib::Client ClientOf(const TEbookManager& manager) {
 }
 
 int ConnectTo(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot connect to port " + std::to_string(port));
+    const int fd = test::ConnectLoopback(port);
+    if (fd < 0) throw std::runtime_error("cannot connect to port " + std::to_string(port));
     timeval wait{10, 0};  // only to end a test that would hang
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     return fd;
@@ -176,7 +153,7 @@ TEST(PageServerWire, HeadOfAMissingPageCommits) {
 }
 
 TEST(PageServerWire, FurtherManagersPassOverThePortsOfRunningOnes) {
-    const int start = SomeFreePort();
+    const int start = test::FreeLoopbackPort();
     auto first = ListeningEbook({}, start);
     auto second = ListeningEbook({}, start);
     auto third = ListeningEbook({}, start);
@@ -188,7 +165,7 @@ TEST(PageServerWire, FurtherManagersPassOverThePortsOfRunningOnes) {
 
 TEST(PageServerWire, PassesOverPortsHeldByOtherPrograms) {
     for (auto mode : {RawListener::Mode::AcceptAndClose, RawListener::Mode::NeverAnswer}) {
-        const int held = SomeFreePort();
+        const int held = test::FreeLoopbackPort();
         RawListener other(held, mode);
         EXPECT_FALSE(ProbeAnswers(held));
         auto ebook = ListeningEbook({}, held);
@@ -224,12 +201,8 @@ TEST(PageServerWire, DestructionEndsRequestsInFlightAndIdleConnections) {
     ebook->Manager->History->AddTransaction("http://127.0.0.1:" + ebook->Manager->PortText + "/big.htm");
 
     // An idle connection, as a browser opens ahead of need.
-    int idle = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int idle = test::ConnectLoopback(port);
+    ASSERT_GE(idle, 0);
 
     std::atomic<int> served{0};
     std::atomic<bool> stop{false};  // the clients' loops; the server may end answers part-way
@@ -260,7 +233,7 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
     auto ebook = std::make_unique<test::Ebook>(
         std::vector<std::pair<std::string, std::string>>{{"config.ini", test::SettingsText(settings)},
                                                          {"index.htm", "<p>text</p>"}},
-        TManagerOptions{true, SomeFreePort(), {}});
+        TManagerOptions{true, test::FreeLoopbackPort(), {}});
     TEbookManager& manager = *ebook->Manager;
     const std::string marked =
         "<p><span style=\"background:yellow;mso-highlight:yellow\">TEXT</span></p>";
@@ -300,19 +273,16 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
 // waits in the server's queue until it is accepted, none is dropped to be retried seconds later.
 TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
     THttpPageServer server([](const TPageRequest&) { return TPageResponse{200, {}, "ok", nullptr}; });
-    int port = SomeFreePort();
+    int port = test::FreeLoopbackPort();
     while (!server.Bind(port)) ++port;
     // Not started yet: nothing is accepted, so every connection must find room in the queue.
     constexpr int Connections = 24;
     std::vector<int> sockets;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in address = test::LoopbackAddress(port);
     for (int i = 0; i < Connections; ++i) {
         sockets.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
         ASSERT_GE(sockets.back(), 0);
-        const int result = connect(sockets.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const int result = connect(sockets.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ASSERT_TRUE(result == 0 || errno == EINPROGRESS) << std::strerror(errno);
     }
     // A dropped connection request would still be unanswered when this gives up.
@@ -483,4 +453,4 @@ TEST(PageServerWire, APageIsInflatedWhileItIsSent) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 TEST(RequestPath, DecodesEscapesKeepsPlusAndCutsTheQuery) {
@@ -58,4 +58,4 @@ TEST(PortSearch, SkipsThePortsTheBrowserRefuses) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

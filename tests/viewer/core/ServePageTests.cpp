@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 using test::BasicAuth;
@@ -312,4 +312,4 @@ TEST(EbookManager, InstallsOneFilterThatTakesTheMouseOnlyWithoutContextMenu) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 TEST(TransactionHistory, CommitsInOrderAndNeverPastTheNewest) {
@@ -56,4 +56,4 @@ TEST(TransactionHistory, TwoThreadsNeitherLoseNorDoubleCommit) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 TEST(DisplayCheck, CandidatesFollowThePlatformVariableOrTheSession) {
@@ -58,4 +58,4 @@ TEST(DisplayCheck, RefusesOnlyWhenNoCandidateCanBeReached) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 QApplication& App() {
@@ -140,4 +140,4 @@ TEST(InputFilter, PagePredicateLooksWithinTheWindowOnly) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

@@ -1,10 +1,10 @@
-#include "viewer/ui/ViewerRules.h"
+#include "viewer/core/ViewerRules.h"
 
 #include "package/AnsiText.h"
 
 #include <algorithm>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 constexpr std::string_view LoopbackHost = "127.0.0.1:";
@@ -59,4 +59,4 @@ std::int32_t StrToInt(std::string_view text) {
     throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -1,4 +1,4 @@
-#include "viewer/ui/EbookSearch.h"
+#include "viewer/core/EbookSearch.h"
 
 #include "support/CompilerQuirks.h"
 #include "support/TestSupport.h"
@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 using test::BuildArchive;
@@ -81,7 +81,9 @@ TEST(EbookSearch, ReportsEveryEntryInArchiveOrder) {
     for (int i = 0; i < 400; ++i) {
         const bool holds = i % 3 == 0;
         const std::size_t filler = i % 50 == 1 ? 2000000 : static_cast<std::size_t>(i % 7) * 300;
+        QUILL_IGNORE_GCC_RESTRICT_BEGIN
         const std::string name = "p" + std::to_string(i) + (i % 11 == 0 ? ".gif" : ".htm");
+        QUILL_IGNORE_GCC_RESTRICT_END
         pages.push_back({name, std::string(filler, 'z') + (holds ? "<b>Word</b>" : "<word>")});
         if (holds && i % 11 != 0) expected.push_back(name);
     }
@@ -93,7 +95,9 @@ TEST(EbookSearch, ReportsEveryEntryInArchiveOrder) {
 
 TEST(EbookSearch, PacedReportsComeAtOnceThenAtMostOncePerIntervalAndTheLastAlways) {
     std::vector<std::pair<std::string, std::string>> pages;
+    QUILL_IGNORE_GCC_RESTRICT_BEGIN
     for (int i = 0; i < 50; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "a word"});
+    QUILL_IGNORE_GCC_RESTRICT_END
     const std::string archive = Book(pages);
     Outcome outcome;
     int continued = 0;
@@ -133,4 +137,4 @@ TEST(EbookSearch, ADamagedPageRaisesAndEndsTheSearchThere) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

@@ -1,6 +1,6 @@
-#include "builder/core/ExeImage.h"
+#include "package/ExeImage.h"
 
-#include "builder/core/SizeRule.h"
+#include "package/SizeRule.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "viewer/ui/EbookSearch.h"
+#include "viewer/core/EbookSearch.h"
 
 #include "package/ArchiveFormat.h"
 #include "package/OrderedWork.h"
@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace quill::viewer {
 
 namespace {
 
@@ -69,4 +69,4 @@ void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSe
     }
 }
 
-}  // namespace quill
+}  // namespace quill::viewer

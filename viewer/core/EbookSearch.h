@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::viewer {
 
 // " percent done" after (i * 100) / (n - 1), in integer arithmetic: entry i of n taken.
 std::string SearchProgressText(std::int32_t i, std::int32_t n);
@@ -35,4 +35,4 @@ struct TSearchEvents {
 void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSensitive,
                  const TSearchEvents& events);
 
-}  // namespace quill
+}  // namespace quill::viewer

@@ -1,7 +1,7 @@
-#include "builder/core/ExeImage.h"
-#include "builder/core/SizeRule.h"
+#include "package/ExeImage.h"
+#include "package/SizeRule.h"
 
-#include "ExeFixtures.h"
+#include "support/ExeFixtures.h"
 #include "support/TestSupport.h"
 
 #include <fcntl.h>

@@ -1,8 +1,8 @@
-#include "viewer/ui/ViewerRules.h"
+#include "viewer/core/ViewerRules.h"
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::viewer {
 namespace {
 
 TEST(ViewerRules, LocalUrlsAndWhichNavigationsNeedATransaction) {
@@ -74,4 +74,4 @@ TEST(ViewerRules, StrToIntRaisesAConversionErrorNamingTheText) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::viewer

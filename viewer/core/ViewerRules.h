@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::viewer {
 
 // "http://127.0.0.1:" + portText + "/" + path, nothing escaped.
 std::string LocalUrl(std::string_view portText, std::string_view path);
@@ -67,4 +67,4 @@ public:
 // The integer of a setting's text; raises EConvertError "'<text>' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);
 
-}  // namespace quill
+}  // namespace quill::viewer

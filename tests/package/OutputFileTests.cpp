@@ -1,4 +1,4 @@
-#include "builder/core/OutputFile.h"
+#include "package/OutputFile.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "builder/core/ArchiveLayout.h"
+#include "package/ArchiveLayout.h"
 
 #include "package/ZStreams.h"
 
