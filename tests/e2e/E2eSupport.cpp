@@ -1,5 +1,6 @@
 #include "E2eSupport.h"
 
+#include "support/LoopbackSockets.h"
 #include "support/ProcessRunner.h"
 
 #include <QImage>
@@ -28,14 +29,6 @@ extern char** environ;
 namespace quill::e2e {
 
 namespace fs = std::filesystem;
-
-bool ProbeAnswers(int port) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(1);
-    client.set_read_timeout(2);
-    const httplib::Result result = client.Get("/navigation_bar/navigate.h");
-    return result && result->status == 200;
-}
 
 pid_t ChildRunning(const std::string& program) {
     const std::string self = std::to_string(::getpid());
@@ -81,7 +74,7 @@ std::vector<int> ListeningPorts(pid_t pid) {
 
 int PageServerPort(pid_t pid) {
     for (int port : ListeningPorts(pid))
-        if (port >= 5055 && ProbeAnswers(port)) return port;
+        if (port >= 5055 && test::ViewerAnswers(port)) return port;
     return 0;
 }
 

@@ -14,13 +14,11 @@
 
 namespace quill::e2e {
 
-// The page server's probe path answers on port.
-bool ProbeAnswers(int port);
 // This process's child started from program, or 0.
 pid_t ChildRunning(const std::string& program);
 // The TCP ports on which a process listens.
 std::vector<int> ListeningPorts(pid_t pid);
-// The port from 5055 up on which pid's page server answers its probe, or 0.
+// The port from 5055 up on which pid's page server answers, or 0.
 int PageServerPort(pid_t pid);
 
 // How many pixels of the X display show colour, give or take a little; -1 when the display

@@ -7,6 +7,7 @@
 #include "E2eSupport.h"
 
 #include "package/IniText.h"
+#include "support/LoopbackSockets.h"
 #include "support/ProcessRunner.h"
 
 #include <QCheckBox>
@@ -124,11 +125,11 @@ TEST_F(EndToEnd, TheEbookRunsAsItsOwnProgramAndShowsItsStartPage) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (int listening : ListeningPorts(ebook))
-                if (listening >= 5055 && ProbeAnswers(listening)) port = listening;
+                if (listening >= 5055 && test::ViewerAnswers(listening)) port = listening;
             return port != 0;
         },
         StartWaitMs))
-        << "the ebook's probe path never answered";
+        << "the ebook's page server never answered";
     int shown = 0;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

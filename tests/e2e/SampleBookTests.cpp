@@ -99,7 +99,7 @@ protected:
             << program << " is not running";
         int port = 0;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (port = PageServerPort(book)) != 0; }, StartWaitMs))
-            << "the book's probe path never answered";
+            << "the book's page server never answered";
 
         const std::string login = LogIn(Reader, ReaderPassword);
         ASSERT_TRUE(login.empty()) << login;

@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace quill::test {
@@ -35,6 +37,25 @@ int ConnectLoopback(int port) {
         return -1;
     }
     return fd;
+}
+
+bool ViewerAnswers(int port) {
+    const int fd = ConnectLoopback(port);
+    if (fd < 0) return false;
+    timeval wait{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    const std::string request = "GET /navigation_bar/navigate.h HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n";
+    std::string answer;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[64];
+        ssize_t n = 0;
+        while (answer.size() < 12 && (n = recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
+    }
+    close(fd);
+    // "HTTP/1.1 2xx"
+    return answer.size() >= 12 && answer.compare(0, 5, "HTTP/") == 0 && answer[9] == '2';
 }
 
 }  // namespace quill::test

@@ -1,6 +1,6 @@
 #pragma once
 // Loopback sockets for the tests and benchmarks of the page server: a port the kernel chose,
-// the address 127.0.0.1:port and a plain TCP connection to it.
+// the address 127.0.0.1:port, a plain TCP connection to it, and whether a viewer answers there.
 
 #include <netinet/in.h>
 
@@ -15,5 +15,9 @@ int FreeLoopbackPort();
 
 // A new connection to 127.0.0.1:port, close-on-exec; -1 when nothing there takes it.
 int ConnectLoopback(int port);
+
+// True when an ebook's page server on 127.0.0.1:port answers GET "/navigation_bar/navigate.h"
+// with a success status within two seconds.
+bool ViewerAnswers(int port);
 
 }  // namespace quill::test

@@ -1,6 +1,5 @@
 #include "viewer/core/HttpPageServer.h"
 
-#include "viewer/core/GeneratedPages.h"
 #include "viewer/core/HttpRequestHead.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -31,7 +30,6 @@ constexpr auto BodyDeadline = std::chrono::seconds(5);   // a whole request body
 constexpr auto WriteDeadline = std::chrono::seconds(10); // each piece of an answer
 constexpr auto LingerDeadline = std::chrono::seconds(1); // reading what a refused client still sends
 constexpr auto AcceptRetryDelay = std::chrono::milliseconds(50);
-constexpr auto ProbeDeadline = std::chrono::seconds(2);
 constexpr std::size_t LingerBytes = 1 << 20;
 constexpr unsigned MostServerThreads = 8;
 constexpr rlim_t WantedDescriptors = 8192;
@@ -328,29 +326,6 @@ void THttpPageServer::Stop() {
             if (auto connection = weak.lock()) open.push_back(std::move(connection));
     }
     for (auto& connection : open) connection->Close();
-}
-
-bool ProbeAnswers(std::int32_t port) {
-    net::io_context io;
-    beast::tcp_stream stream(io);
-    beast::flat_buffer buffer;
-    http::request<http::empty_body> request{http::verb::get, std::string(NavigationPagePath), 11};
-    request.set(http::field::host, LoopbackHost(port));
-    request.set(http::field::connection, "close");
-    http::response_parser<http::empty_body> answer;
-    bool answered = false;
-    stream.expires_after(ProbeDeadline);
-    stream.async_connect(tcp::endpoint(Loopback, static_cast<std::uint16_t>(port)), [&](beast::error_code error) {
-        if (error) return;
-        http::async_write(stream, request, [&](beast::error_code written, std::size_t) {
-            if (written) return;
-            http::async_read_header(stream, buffer, answer, [&](beast::error_code read, std::size_t) {
-                answered = !read && answer.get().result_int() >= 200 && answer.get().result_int() <= 299;
-            });
-        });
-    });
-    io.run();
-    return answered;
 }
 
 }  // namespace quill::viewer

@@ -40,9 +40,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Sends GET "/navigation_bar/navigate.h" to 127.0.0.1:port and waits at most two seconds in
-// all. True when the answer came with a success status (2xx); any failure or time-out counts
-// as false.
-bool ProbeAnswers(std::int32_t port);
-
 }  // namespace quill::viewer

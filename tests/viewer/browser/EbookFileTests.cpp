@@ -7,6 +7,7 @@
 #include "package/ExeImage.h"
 #include "package/IniText.h"
 #include "package/OutputFile.h"
+#include "support/LoopbackSockets.h"
 #include "support/ProcessRunner.h"
 #include "support/TestSupport.h"
 #include "viewer/core/HttpPageServer.h"
@@ -102,7 +103,7 @@ private:
 
 int ViewerPort() {
     for (int port = FirstServerPort; port < FirstServerPort + 50; ++port)
-        if (!IsRefusedByBrowser(port) && ProbeAnswers(port)) return port;
+        if (!IsRefusedByBrowser(port) && test::ViewerAnswers(port)) return port;
     return 0;
 }
 
@@ -131,7 +132,7 @@ TEST(EbookFile, ShowsItsStartPageAsAProgramOfItsOwn) {
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return ShareOfColour(shot, QColor(0x10, 0x80, 0xf0)) > 0.1;
     }, 30000)) << "the start page never showed";
-    EXPECT_TRUE(ProbeAnswers(port));
+    EXPECT_TRUE(test::ViewerAnswers(port));
 
     program.Terminate();
     ASSERT_TRUE(program.Wait(20000));

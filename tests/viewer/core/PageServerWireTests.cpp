@@ -160,14 +160,14 @@ TEST(PageServerWire, FurtherManagersPassOverThePortsOfRunningOnes) {
     EXPECT_GE(first->Manager->Port, start);
     EXPECT_GT(second->Manager->Port, first->Manager->Port);
     EXPECT_GT(third->Manager->Port, second->Manager->Port);
-    EXPECT_TRUE(ProbeAnswers(first->Manager->Port));
+    EXPECT_TRUE(test::ViewerAnswers(first->Manager->Port));
 }
 
 TEST(PageServerWire, PassesOverPortsHeldByOtherPrograms) {
     for (auto mode : {RawListener::Mode::AcceptAndClose, RawListener::Mode::NeverAnswer}) {
         const int held = test::FreeLoopbackPort();
         RawListener other(held, mode);
-        EXPECT_FALSE(ProbeAnswers(held));
+        EXPECT_FALSE(test::ViewerAnswers(held));
         auto ebook = ListeningEbook({}, held);
         EXPECT_GT(ebook->Manager->Port, held);
     }
