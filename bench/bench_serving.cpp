@@ -101,7 +101,7 @@ std::string BuildBookArchive(const TempFolder& scratch) {
     builder::TResourceCollection_v2 writer(BookFolder, BestLevelIndex);
     writer.FileNames = PagesUnder(BookFolder);
     writer.Settings.WriteString("params", "start", std::string(WelcomePage));
-    WriteFile(scratch.Path() / "lib" / "folioview.dll", "the viewer library");
+    WriteFile(scratch.Path() / "lib" / "folioview.dll", test::LoadableLibrary());
     const std::string path = (scratch.Path() / "book.bin").string();
     {
         FileStream output(path, FileStream::Mode::Create);
