@@ -42,11 +42,11 @@ void TBuilderForm::CreateBrandingTab() {
     auto* numberColumn = new QVBoxLayout;
     numberColumn->addWidget(number.Box);
     numberColumn->addLayout(numberButtons);
-    auto* note = new QLabel(QStringLiteral("The eBook carries this number. A rebranding tool accepts only the eBooks "
-                                           "whose number is in its list; \"Add\" puts the number into the list."),
+    auto* note = new QLabel(QStringLiteral("A rebranding tool opens only the eBooks whose number is in its list."),
                             Branding.TeTabSheet7);
     note->setObjectName(QStringLiteral("BrandingNote"));
     note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     numberColumn->addSpacing(8);
     numberColumn->addWidget(note);
     numberColumn->addStretch(1);
