@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path CommonParent(const std::vector<fs::path>& folders) {
+    if (folders.size() == 1) return folders.front();
     fs::path common = folders.front().parent_path();
     for (const fs::path& folder : folders) {
         while (std::string_view(folder.string()).rfind(common.string() + "/", 0) != 0) common = common.parent_path();

@@ -22,7 +22,7 @@ struct RealCorpus {
 };
 
 // Every regular file under the folders, links to files followed, named relative to the folders'
-// deepest common parent. Raises when a folder is missing: scripts/bench installs them.
+// deepest common parent (a single folder: to itself). Raises when a folder is missing.
 RealCorpus ListCorpus(const std::vector<std::string>& folders);
 
 // The file of a page.

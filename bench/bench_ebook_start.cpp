@@ -6,6 +6,7 @@
 // Needs a display (scripts/bench runs it under xvfb-run).
 
 #include "bench/BenchSupport.h"
+#include "bench/RealBooks.h"
 #include "builder/core/ArchiveWriter.h"
 #include "package/ResSetup.h"
 
@@ -31,7 +32,6 @@ namespace {
 
 constexpr auto LoadTimeout = std::chrono::seconds(60);
 constexpr const char* ViewerLibrary = QUILL_BIN_DIR "/folioview.dll";
-constexpr const char* RealBookFolder = "/usr/share/cppreference/doc/html";
 constexpr const char* RealBookStartPage = "en/index.html";
 
 // Answers GET /loaded and lets one waiter at a time know that it came.
@@ -142,19 +142,6 @@ void WriteEbook(const std::string& path, const std::filesystem::path& root, std:
     writer.WriteEbookArchive(out, QUILL_BIN_DIR, {});
 }
 
-// Every file under root by its page name, as the page list holds them.
-std::vector<std::string> PageNames(const std::filesystem::path& root) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        std::string name = std::filesystem::relative(entry.path(), root).string();
-        std::replace(name.begin(), name.end(), '/', '\\');
-        names.push_back(std::move(name));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // One book: its folder of pages, the start page's file there, and the ebook built of it.
 struct Book {
     std::filesystem::path startFile;
@@ -172,16 +159,16 @@ struct StartFixture {
             WriteEbook(generated.ebook, folder.Path() / "page", {"index.htm"}, "index.htm");
         }
 
-        if (!std::filesystem::exists(RealBookFolder)) return;
+        if (!std::filesystem::exists(CppReferenceFolder)) return;
         const std::filesystem::path root = folder.Path() / "realbook";
-        std::filesystem::copy(RealBookFolder, root, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(CppReferenceFolder, root, std::filesystem::copy_options::recursive);
         real.startFile = root / RealBookStartPage;
         WriteFile(real.startFile, WithLoadReport(ReadWholeFile(real.startFile.string()), beacon.Port()));
         if (libraryBuilt) {
             real.ebook = (folder.Path() / "realbook.exe").string();
             std::string start = RealBookStartPage;
             std::replace(start.begin(), start.end(), '/', '\\');
-            WriteEbook(real.ebook, root, PageNames(root), start);
+            WriteEbook(real.ebook, root, ListCorpus({root.string()}).Pages, start);
         }
     }
 

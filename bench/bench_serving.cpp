@@ -9,6 +9,7 @@
 // Options: --benchmark_repetitions=N (default 3) rounds; the median of each figure is shown.
 
 #include "bench/BenchSupport.h"
+#include "bench/RealBooks.h"
 #include "builder/core/ArchiveWriter.h"
 #include "package/ArchiveFormat.h"
 #include "package/Streams.h"
@@ -43,7 +44,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* BookFolder = "/usr/share/cppreference/doc/html";
 constexpr const char* WelcomePage = "en/index.html";
 constexpr const char* MeasuredPage = "en/cpp/container/vector.html";  // 53,685 bytes
 constexpr std::int32_t FirstPort = 17055;  // above the ports the tests begin their search at
@@ -67,39 +67,13 @@ const std::vector<std::string> BrowserHeaders = {
     "Accept-Encoding: gzip, deflate, br",
 };
 
-int Repetitions(int argc, char** argv) {
-    constexpr std::string_view option = "--benchmark_repetitions=";
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]).rfind(option, 0) == 0)
-            return std::max(1, std::stoi(std::string(std::string_view(argv[i]).substr(option.size()))));
-    return 3;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // --- The book --------------------------------------------------------------------------------
-
-std::vector<std::string> PagesUnder(const std::filesystem::path& root) {
-    std::vector<std::string> pages;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        std::string name = std::filesystem::relative(entry.path(), root).string();
-        std::replace(name.begin(), name.end(), '/', '\\');
-        pages.push_back(std::move(name));
-    }
-    std::sort(pages.begin(), pages.end());
-    return pages;
-}
 
 // The ebook archive of the book as the builder writes it, at "Best compression".
 std::string BuildBookArchive(const TempFolder& scratch) {
-    builder::TResourceCollection_v2 writer(BookFolder, BestLevelIndex);
-    writer.FileNames = PagesUnder(BookFolder);
+    RealCorpus corpus = ListCorpus({CppReferenceFolder});
+    builder::TResourceCollection_v2 writer(corpus.Root, BestLevelIndex);
+    writer.FileNames = std::move(corpus.Pages);
     writer.Settings.WriteString("params", "start", std::string(WelcomePage));
     WriteFile(scratch.Path() / "lib" / "folioview.dll", test::LoadableLibrary());
     const std::string path = (scratch.Path() / "book.bin").string();
@@ -107,7 +81,7 @@ std::string BuildBookArchive(const TempFolder& scratch) {
         FileStream output(path, FileStream::Mode::Create);
         writer.WriteEbookArchive(output, (scratch.Path() / "lib").string(), {});
     }
-    std::printf("book: %zu pages of %s\n", writer.FileNames.size(), BookFolder);
+    std::printf("book: %zu pages of %s\n", writer.FileNames.size(), CppReferenceFolder);
     return ReadWholeFile(path);
 }
 
@@ -398,15 +372,17 @@ void Check(bool condition, const std::string& what) {
 int Run(int argc, char** argv) {
     for (const char* needed : {Wrk, KiwixServe, "/usr/bin/zimwriterfs"})
         Check(access(needed, X_OK) == 0, std::string(needed) + " is missing: scripts/bench installs it");
-    Check(std::filesystem::is_directory(BookFolder), std::string(BookFolder) + " is missing: scripts/bench installs it");
-    const int rounds = Repetitions(argc, argv);
+    Check(std::filesystem::is_directory(CppReferenceFolder),
+          std::string(CppReferenceFolder) + " is missing: scripts/bench installs it");
+    const int rounds = Repetitions(argc, argv, 3);
 
     TempFolder scratch;
     Served ours(BuildBookArchive(scratch));
     const int port = ours.manager->Port;
     const std::string zim = (scratch.Path() / "book.zim").string();
     const std::string makeZim = std::string(QUILL_BENCH_SOURCE_DIR) + "/make-peer-zim";
-    const test::ProcessResult made = test::RunProcess({makeZim, BookFolder, WelcomePage, zim}, {}, std::chrono::minutes(10));
+    const test::ProcessResult made =
+        test::RunProcess({makeZim, CppReferenceFolder, WelcomePage, zim}, {}, std::chrono::minutes(10));
     Check(made.exitCode == 0, "make-peer-zim failed: " + made.err);
     const int kiwixPort = test::FreeLoopbackPort();
     Background kiwix({KiwixServe, "-n", "-i", "127.0.0.1", "-p", std::to_string(kiwixPort), zim});
@@ -414,7 +390,7 @@ int Run(int argc, char** argv) {
     const std::string ourUrl = "http://127.0.0.1:" + std::to_string(port) + "/" + MeasuredPage;
     const std::string kiwixUrl = "http://127.0.0.1:" + std::to_string(kiwixPort) + "/book/" + MeasuredPage;
     // Both serve the page: ours as the stored stream when the request takes deflate.
-    const std::string page = ReadWholeFile(std::string(BookFolder) + "/" + MeasuredPage);
+    const std::string page = ReadWholeFile(std::string(CppReferenceFolder) + "/" + MeasuredPage);
     const std::string plain =
         Fetch(port, PageRequest("/" + std::string(MeasuredPage), viewer::LoopbackHost(port), false));
     Check(plain.size() > page.size() && plain.compare(plain.size() - page.size(), page.size(), page) == 0,
