@@ -28,6 +28,9 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // Removes leading and trailing characters with codes up to and including the blank.
 std::string_view TrimControl(std::string_view text);
 
+// Removes leading and trailing blanks and tabs (the white space between HTTP header parts).
+std::string_view TrimBlanks(std::string_view text);
+
 // The first maxBytes bytes, or fewer when the cut would split a UTF-8 sequence: then it steps
 // back at most three bytes, and only onto the lead byte of a sequence that the cut would split.
 // Bytes that are not UTF-8 are cut at maxBytes; a non-empty text never becomes empty.

@@ -38,6 +38,12 @@ TEST(AnsiText, TrimControlRemovesBytesUpToTheBlank) {
     EXPECT_EQ(TrimControl("   "), "");
 }
 
+TEST(AnsiText, TrimBlanksRemovesOnlyBlanksAndTabs) {
+    EXPECT_EQ(TrimBlanks("\t Basic x \t"), "Basic x");
+    EXPECT_EQ(TrimBlanks(" \r\x01 "), "\r\x01");
+    EXPECT_EQ(TrimBlanks(" \t"), "");
+}
+
 TEST(AnsiText, TextThatIsNotUtf8IsReadAsWindows1252) {
     const std::pair<std::string, bool> utf8[] = {
         {"plain", true},           {"caf\xC3\xA9", true},      {"\xE2\x82\xAC", true},

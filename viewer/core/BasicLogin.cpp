@@ -46,12 +46,6 @@ std::string TrimNul(std::string_view text) {
     return std::string(text);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // A digest of one name and password pair; the length prefix keeps ("ab", "c") and ("a", "bc") apart.
 std::string CredentialDigest(const TCredentials& credentials) {
     std::string input = std::to_string(credentials.UserName.size()) + ":" + credentials.UserName +

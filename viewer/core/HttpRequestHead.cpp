@@ -11,12 +11,6 @@ namespace http = boost::beast::http;
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 std::string_view ViewOf(boost::beast::string_view text) { return {text.data(), text.size()}; }
 
 // One coding of an Accept-Encoding list: its name and whether its weight is above zero.
