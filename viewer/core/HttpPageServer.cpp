@@ -2,9 +2,10 @@
 
 #include "viewer/core/HttpRequestHead.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 
@@ -69,7 +70,7 @@ std::vector<net::executor_work_guard<net::io_context::executor_type>> KeepRunnin
     return guards;
 }
 
-// What the server's threads share: the handler, the connections and the I/O context.
+// What the server's threads share: the handler, the connections and the I/O contexts.
 struct TServerState {
     explicit TServerState(TPageHandler h) : handler(std::move(h)) {}
 
@@ -102,7 +103,7 @@ struct TServerState {
 };
 
 // One client connection: reads request heads and bodies under their deadlines, answers, and
-// keeps the connection or closes it. All its steps run on its own strand.
+// keeps the connection or closes it. All its steps run on the one thread of its I/O context.
 class TConnection : public std::enable_shared_from_this<TConnection> {
 public:
     TConnection(tcp::socket socket, TServerState& server)
@@ -114,7 +115,7 @@ public:
     void CloseSoon() {
         net::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
     }
-    // Closes the socket at once: on the connection's strand, or while no server thread runs.
+    // Closes the socket at once: on the connection's thread, or while no server thread runs.
     void Close() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -232,7 +233,7 @@ struct THttpPageServer::Impl : TServerState {
 
 void TServerState::Accept() {
     net::io_context& context = *contexts[nextContext++ % contexts.size()];
-    acceptor.async_accept(net::make_strand(context), [this](beast::error_code error, tcp::socket socket) {
+    acceptor.async_accept(context, [this](beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted) return;
         if (error) {
             // Out of descriptors, most likely: make room and try again shortly.
