@@ -1,4 +1,4 @@
-#include "OrderedWork.h"
+#include "package/OrderedWork.h"
 
 #include <sched.h>
 
