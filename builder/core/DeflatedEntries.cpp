@@ -13,34 +13,31 @@ constexpr std::size_t AheadPerThread = 128;
 
 DeflatedEntries::DeflatedEntries(ArchiveLayout& layout, std::uint8_t level,
                                  std::function<void(std::uint64_t)> placed, unsigned threads)
-    : layout_(layout), level_(level), placed_(std::move(placed)), work_(threads), threads_(work_.Threads()) {}
+    : layout_(layout), level_(level), placed_(std::move(placed)), work_(threads) {}
 
 void DeflatedEntries::Add(std::string_view name, std::function<std::string()> read) {
-    while (PlaceNext(OrderedWork<std::string>::Clock::now())) {
+    while (PlaceNext(Work::Clock::now())) {
     }
-    while (records_.size() >= threads_ * AheadPerThread) PlaceNext();
+    while (work_.Pending() >= work_.Threads() * AheadPerThread) PlaceNext();
     TResEntry record{};
     SetEntryName(record, name);
-    records_.push_back(record);
-    work_.Add([read = std::move(read), level = level_] {
+    work_.Add([record, read = std::move(read), level = level_] {
         MemoryStream source(read());
         MemoryStream deflated;
         CompressStream(source, deflated, level);
-        return std::move(deflated.Bytes());
+        return Deflated{record, std::move(deflated.Bytes())};
     });
 }
 
 void DeflatedEntries::Finish() {
-    while (!records_.empty()) PlaceNext();
+    while (PlaceNext()) {
+    }
 }
 
-bool DeflatedEntries::PlaceNext(std::optional<OrderedWork<std::string>::Clock::time_point> deadline) {
-    if (records_.empty()) return false;
-    const std::optional<std::string> data = work_.Next(deadline);
-    if (!data) return false;
-    const TResEntry record = records_.front();
-    records_.pop_front();
-    layout_.AddStored(record, *data);
+bool DeflatedEntries::PlaceNext(std::optional<Work::Clock::time_point> deadline) {
+    const std::optional<Deflated> entry = work_.Next(deadline);
+    if (!entry) return false;
+    layout_.AddStored(entry->Record, entry->Data);
     if (placed_) placed_(placedCount_++);
     return true;
 }

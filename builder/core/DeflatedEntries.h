@@ -9,7 +9,6 @@
 #include "package/OrderedWork.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,16 +31,21 @@ public:
     void Finish();
 
 private:
+    // An entry's record and its deflated data.
+    struct Deflated {
+        TResEntry Record;
+        std::string Data;
+    };
+    using Work = OrderedWork<Deflated>;
+
     // Places the oldest entry once it is deflated, waiting until deadline; false when it was
-    // not deflated by then.
-    bool PlaceNext(std::optional<OrderedWork<std::string>::Clock::time_point> deadline = std::nullopt);
+    // not deflated by then, or when no entry is in flight.
+    bool PlaceNext(std::optional<Work::Clock::time_point> deadline = std::nullopt);
 
     ArchiveLayout& layout_;
     std::uint8_t level_;
     std::function<void(std::uint64_t)> placed_;
-    OrderedWork<std::string> work_;
-    std::size_t threads_;
-    std::deque<TResEntry> records_;  // the records of the entries in flight, oldest first
+    Work work_;
     std::uint64_t placedCount_ = 0;
 };
 
