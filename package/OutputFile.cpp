@@ -146,22 +146,21 @@ unsigned FileModeOf(const std::string& path) {
     return static_cast<unsigned>(st.st_mode) & 07777u;
 }
 
-namespace {
-
-bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-}  // namespace
+std::optional<FileId> FileIdOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
+}
 
 bool IsSameFile(const std::string& pathA, const std::string& pathB) {
-    struct stat a {};
-    struct stat b {};
-    return ::stat(pathA.c_str(), &a) == 0 && ::stat(pathB.c_str(), &b) == 0 && SameInode(a, b);
+    const std::optional<FileId> a = FileIdOf(pathA);
+    return a && a == FileIdOf(pathB);
 }
 
 bool IsSameFileAs(const std::string& path, int fd) {
-    struct stat a {};
-    struct stat b {};
-    return ::stat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && SameInode(a, b);
+    struct stat info {};
+    const std::optional<FileId> a = FileIdOf(path);
+    return a && ::fstat(fd, &info) == 0 && *a == FileId{info.st_dev, info.st_ino};
 }
 
 }  // namespace quill

@@ -9,7 +9,9 @@
 #include "package/Streams.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace quill {
 
@@ -46,6 +48,15 @@ private:
 unsigned DefaultExecutableMode();
 // The permission bits of an existing file (following links); throws when it cannot be read.
 unsigned FileModeOf(const std::string& path);
+
+// Which file a path names: its device and inode.
+struct FileId {
+    dev_t Device;
+    ino_t Inode;
+    bool operator==(const FileId&) const = default;
+};
+// The file path names (following links); nothing when it does not exist or cannot be read.
+std::optional<FileId> FileIdOf(const std::string& path);
 
 // True when both paths exist and name the same file (same device and inode).
 bool IsSameFile(const std::string& pathA, const std::string& pathB);

@@ -27,11 +27,14 @@ std::string BesideBuilder(const std::string& builderFolder, const char* fileName
 // listed page and the open project file.
 void RefuseSourceFiles(const TBuilderState& state, const std::string& builderFolder, const std::string& projectFile,
                        const std::string& output) {
+    const std::optional<FileId> target = FileIdOf(output);
+    if (!target) return;  // a new file replaces nothing
+    const auto isTarget = [&target](const std::string& path) { return FileIdOf(path) == target; };
     for (const char* name : {StubFileName, ViewerLibraryEntryName, ToolHeadFileName})
-        if (IsSameFile(output, BesideBuilder(builderFolder, name))) throw BlockedOutputError();
-    if (!projectFile.empty() && IsSameFile(output, projectFile)) throw BlockedOutputError();
+        if (isTarget(BesideBuilder(builderFolder, name))) throw BlockedOutputError();
+    if (!projectFile.empty() && isTarget(projectFile)) throw BlockedOutputError();
     for (const std::string& page : state.Pages)
-        if (IsSameFile(output, PageFilePath(state.Root, page))) throw BlockedOutputError();
+        if (isTarget(PageFilePath(state.Root, page))) throw BlockedOutputError();
 }
 
 // Opens every listed page as the build will: MissingPagesError for a page that is not there (or
