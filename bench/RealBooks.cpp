@@ -62,7 +62,7 @@ std::string PagePath(const RealCorpus& corpus, const std::string& page) {
 
 void BuildBook(const RealCorpus& corpus, const std::string& binFolder, const std::string& output,
                const std::string& levelCaption) {
-    builder::TBuilderState state;
+    builder::BuilderState state;
     builder::LoadDefaultProject(binFolder, state);  // File/New: the toolbar's glyphs, the icon
     state.Root = corpus.Root;
     state.Pages = corpus.Pages;

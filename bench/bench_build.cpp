@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     test::ScriptedMessageBoxes messages;
     builder::TBuilderForm form;
     form.BuilderFolder = QUILL_BIN_DIR;
-    builder::TBuilderState state = form.ReadWindowState();
+    builder::BuilderState state = form.ReadWindowState();
     builder::LoadDefaultProject(QUILL_BIN_DIR, state);  // File/New
     state.Root = corpus.Root;
     state.Pages = corpus.Pages;

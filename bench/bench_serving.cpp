@@ -87,7 +87,7 @@ std::string BuildBookArchive(const TempFolder& scratch) {
 
 struct Served {
     explicit Served(std::string bytes) : archive(std::move(bytes)) {
-        viewer::TManagerOptions options;
+        viewer::ManagerOptions options;
         options.FirstPort = FirstPort;
         manager = std::make_unique<viewer::TEbookManager>(archive.data(), options);
         // A navigation that stays pending, as while the window loads a page: every request is served.
@@ -109,7 +109,7 @@ public:
         server_.set_read_timeout(1, 0);
         server_.set_write_timeout(2, 0);
         server_.set_pre_routing_handler([&manager](const httplib::Request& req, httplib::Response& res) {
-            viewer::TPageResponse answer = manager.ServePage(
+            viewer::PageResponse answer = manager.ServePage(
                 {viewer::DecodeRequestPath(req.target), viewer::LoopbackHost(manager.Port), std::nullopt});
             answer.ReadStreamIntoBody();
             res.status = answer.Status;

@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[0];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    quill::viewer::TManagerOptions options;
+    quill::viewer::ManagerOptions options;
     options.Listen = false;
     quill::viewer::TEbookManager manager(ArchiveOf(flags & WithUsers).data(), options);
     if (flags & Pending) manager.History->AddTransaction("navigation");
     if (flags & HighlightOn) manager.SetHighlight("text", false);
     int requests = 0;
     const std::string answer =
-        quill::viewer::AnswerRawRequests(bytes, manager.Port, [&](const quill::viewer::TPageRequest& request) {
+        quill::viewer::AnswerRawRequests(bytes, manager.Port, [&](const quill::viewer::PageRequest& request) {
             ++requests;
             // What reaches the handler passed the server's checks.
             if (request.Host != quill::viewer::LoopbackHost(manager.Port)) std::abort();

@@ -8,15 +8,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const quill::builder::TBuilderState before;
-    quill::builder::TBuilderState state;
+    const quill::builder::BuilderState before;
+    quill::builder::BuilderState state;
     try {
         quill::builder::ReadProject(text, state);
     } catch (const quill::builder::ProjectFileError&) {
         if (!(state == before)) std::abort();
         return 0;
     }
-    quill::builder::TBuilderState again;
+    quill::builder::BuilderState again;
     quill::builder::ReadProject(quill::builder::ProjectText(state), again);
     if (!(again == state)) std::abort();
     return 0;

@@ -21,7 +21,7 @@ namespace {
 enum Flags : std::uint8_t { WithCallback = 1, CaseSensitive = 2, HeadBytes = 16 };
 constexpr int LevelShift = 2;
 
-const quill::branding::TBrandList Pairs = {{"text", "TEXT-ed"}, {"a=b", ""}, {">", ">>"}, {"TEXT", "<b>t</b>"}};
+const quill::branding::ReplacementList Pairs = {{"text", "TEXT-ed"}, {"a=b", ""}, {">", ">>"}, {"TEXT", "<b>t</b>"}};
 
 std::string Inflate(const quill::TRes_invoker& invoker, std::int32_t index) {
     quill::MemoryStream out;

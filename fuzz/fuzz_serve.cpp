@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& target = fields[0];
     const bool withUsers = flags & WithUsers;
 
-    quill::viewer::TPageRequest request;
+    quill::viewer::PageRequest request;
     request.Path = quill::viewer::DecodeRequestPath(target);
     // Escapes only shorten the path, and "%00" never becomes a NUL byte.
     if (request.Path.size() > target.size() ||
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (target.find('%') == std::string::npos && request.Path != target.substr(0, target.find('?'))) std::abort();
 
-    quill::viewer::TManagerOptions options;
+    quill::viewer::ManagerOptions options;
     options.Listen = false;
     quill::viewer::TEbookManager manager(ArchiveOf(withUsers).data(), options);
     request.Host = (flags & OwnHost) ? "127.0.0.1:" + manager.PortText : fields[1];
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     request.AcceptsDeflate = flags & TakesDeflate;
 
-    quill::viewer::TPageResponse response = manager.ServePage(request);
+    quill::viewer::PageResponse response = manager.ServePage(request);
     // A stored stream goes out as it is: a single entry that inflates to something.
     if (response.Header("Content-Encoding") == "deflate" && (!response.Stream || !response.Stream->Length()))
         std::abort();

@@ -18,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view image(reinterpret_cast<const char*>(data), size);
-    quill::TElfImageFacts facts;
+    quill::ElfImageFacts facts;
     try {
         facts = quill::CheckElfImage(image, quill::ElfImageKind::Library);
     } catch (const quill::ElfImageError&) {

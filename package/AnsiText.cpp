@@ -1,4 +1,4 @@
-#include "AnsiText.h"
+#include "package/AnsiText.h"
 
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "ArchiveFormat.h"
+#include "package/ArchiveFormat.h"
 
-#include "AnsiText.h"
+#include "package/AnsiText.h"
 
 #include <cstring>
 #include <zlib.h>

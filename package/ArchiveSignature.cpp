@@ -1,4 +1,4 @@
-#include "ArchiveFormat.h"
+#include "package/ArchiveFormat.h"
 
 namespace quill {
 

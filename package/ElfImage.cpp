@@ -1,4 +1,4 @@
-#include "ElfImage.h"
+#include "package/ElfImage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -99,7 +99,7 @@ class ElfChecker {
 public:
     ElfChecker(std::string_view image, ElfImageKind kind) : image_(image), kind_(kind) {}
 
-    TElfImageFacts Check() {
+    ElfImageFacts Check() {
         CheckHeader();
         ReadProgramHeaders();
         CheckSpecialSegments();
@@ -589,13 +589,13 @@ private:
     std::uint64_t symbolTable_ = 0;         // file offset
     std::vector<RelaTable> relaTables_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> loaderReads_;  // address, size
-    TElfImageFacts facts_;
+    ElfImageFacts facts_;
 };
 
 }  // namespace
 
 bool HasElfMagic(std::string_view bytes) { return bytes.substr(0, SELFMAG) == std::string_view(ELFMAG, SELFMAG); }
 
-TElfImageFacts CheckElfImage(std::string_view image, ElfImageKind kind) { return ElfChecker(image, kind).Check(); }
+ElfImageFacts CheckElfImage(std::string_view image, ElfImageKind kind) { return ElfChecker(image, kind).Check(); }
 
 }  // namespace quill

@@ -19,7 +19,7 @@ enum class ElfImageKind {
     Program,  // an executable head
 };
 
-struct TElfImageFacts {
+struct ElfImageFacts {
     // Loading or unloading calls code of the image: initialisers, finalisers, indirect functions.
     bool RunsCodeWhenLoaded = false;
 };
@@ -27,6 +27,6 @@ struct TElfImageFacts {
 bool HasElfMagic(std::string_view bytes);
 
 // Raises ElfImageError naming the first fault found.
-TElfImageFacts CheckElfImage(std::string_view image, ElfImageKind kind);
+ElfImageFacts CheckElfImage(std::string_view image, ElfImageKind kind);
 
 }  // namespace quill

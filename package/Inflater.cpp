@@ -29,22 +29,22 @@ libdeflate_decompressor* ThreadDecompressor() {
 
 }  // namespace
 
-struct TInflater::Z {
+struct Inflater::Z {
     z_stream stream{};
     const unsigned char* next = nullptr;  // input not yet handed to zlib
     std::size_t left = 0;
 };
 
-TInflater::TInflater(const void* data, std::size_t size) : z_(std::make_unique<Z>()) {
+Inflater::Inflater(const void* data, std::size_t size) : z_(std::make_unique<Z>()) {
     z_->next = static_cast<const unsigned char*>(data);
     z_->left = size;
     const int result = inflateInit2(&z_->stream, 15);
     if (result != Z_OK) throw ZlibError(zError(result));
 }
 
-TInflater::~TInflater() { inflateEnd(&z_->stream); }
+Inflater::~Inflater() { inflateEnd(&z_->stream); }
 
-std::size_t TInflater::Read(char* buffer, std::size_t capacity) {
+std::size_t Inflater::Read(char* buffer, std::size_t capacity) {
     // A whole stream that fits the first read is inflated in one call by the faster decoder.
     // Anything else (too big, damaged, a dictionary) goes to zlib from the start, which then
     // decides the bytes and the error.

@@ -7,13 +7,13 @@
 
 namespace quill {
 
-class TInflater {
+class Inflater {
 public:
     // Over the size bytes at data, which must outlive the inflater.
-    TInflater(const void* data, std::size_t size);
-    ~TInflater();
-    TInflater(const TInflater&) = delete;
-    TInflater& operator=(const TInflater&) = delete;
+    Inflater(const void* data, std::size_t size);
+    ~Inflater();
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
 
     // Inflates up to capacity bytes into buffer; 0 once the stream has ended. Raises ZlibError
     // as DecompressStream does: "buffer error" when the input ends before the stream does,

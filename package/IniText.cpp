@@ -1,7 +1,7 @@
-#include "IniText.h"
+#include "package/IniText.h"
 
-#include "AnsiText.h"
-#include "ValueCodec.h"
+#include "package/AnsiText.h"
+#include "package/ValueCodec.h"
 
 namespace quill {
 

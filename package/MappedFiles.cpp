@@ -1,4 +1,4 @@
-#include "MappedFiles.h"
+#include "package/MappedFiles.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "PageText.h"
+#include "package/PageText.h"
 
-#include "AnsiText.h"
+#include "package/AnsiText.h"
 
 #include <array>
 #include <cstring>

@@ -6,7 +6,7 @@
 // letters folded when not case-sensitive); a full match is replaced and skipped whole, without
 // its bytes touching the flag; otherwise the byte is copied. Matches never overlap.
 
-#include "Streams.h"
+#include "package/Streams.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "ParamSplit.h"
+#include "package/ParamSplit.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
-#include "PasswordVerifier.h"
+#include "package/PasswordVerifier.h"
 
-#include "AnsiText.h"
-#include "ValueCodec.h"
+#include "package/AnsiText.h"
+#include "package/ValueCodec.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
-#include "ResInvoker.h"
+#include "package/ResInvoker.h"
 
-#include "ZStreams.h"
+#include "package/ZStreams.h"
 
 #include <cstddef>
 #include <cstring>

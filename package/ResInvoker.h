@@ -1,8 +1,8 @@
 #pragma once
 // Lists and extracts the entries of a resource archive held in memory.
 
-#include "ArchiveFormat.h"
-#include "Streams.h"
+#include "package/ArchiveFormat.h"
+#include "package/Streams.h"
 
 #include <cstdint>
 #include <stdexcept>

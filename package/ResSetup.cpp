@@ -1,7 +1,7 @@
-#include "ResSetup.h"
+#include "package/ResSetup.h"
 
-#include "AnsiText.h"
-#include "ArchiveFormat.h"
+#include "package/AnsiText.h"
+#include "package/ArchiveFormat.h"
 
 namespace quill {
 

@@ -1,8 +1,8 @@
 #pragma once
 // An ebook's settings ("config.ini") and the rebranding tool's own settings (section "brander").
 
-#include "IniText.h"
-#include "Streams.h"
+#include "package/IniText.h"
+#include "package/Streams.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "SignatureScan.h"
+#include "package/SignatureScan.h"
 
-#include "ArchiveFormat.h"
+#include "package/ArchiveFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Streams.h"
+#include "package/Streams.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "ValueCodec.h"
+#include "package/ValueCodec.h"
 
-#include "AnsiText.h"
+#include "package/AnsiText.h"
 
 namespace quill {
 

@@ -1,6 +1,6 @@
-#include "ZStreams.h"
+#include "package/ZStreams.h"
 
-#include "ArchiveFormat.h"
+#include "package/ArchiveFormat.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One zlib stream (RFC 1950, 32 KB window) per archive entry.
 
-#include "Streams.h"
+#include "package/Streams.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "ErrorGuard.h"
+#include "platform/ErrorGuard.h"
 
 #include <new>
 #include <stdexcept>

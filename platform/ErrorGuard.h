@@ -2,8 +2,8 @@
 // Every event handler runs inside this guard: an exception becomes the error message box and
 // the program goes on.
 
-#include "AnsiCodec.h"
-#include "MessageBoxes.h"
+#include "platform/AnsiCodec.h"
+#include "platform/MessageBoxes.h"
 
 #include <exception>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "Skin.h"
+#include "platform/Skin.h"
 
 #include <QApplication>
 #include <QFile>

@@ -213,7 +213,7 @@ void TForm1::OpenEbook1Click() {
     const unsigned char* archive = ResourceEntryPoint(MappingCollection, index, found);
     if (terminating_) return;
 
-    std::optional<TEbookArchive> ebook;
+    std::optional<EbookArchive> ebook;
     if (found) ebook = ReadEbookArchive(archive, MappedBytesFrom(MappingCollection[index], archive));
     if (!ebook) {
         ShowMessage(this, QStringLiteral("Not valid ebook"));
@@ -274,7 +274,7 @@ void TForm1::SavealreadybrandedEbook1Click() {
         }
     } saveEnds{this};
 
-    TBrandedCopy copy;
+    BrandedCopy copy;
     copy.Source = &source;
     copy.Archive = archive_;
     copy.ArchiveLength = ebook_->Length;

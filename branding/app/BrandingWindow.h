@@ -72,7 +72,7 @@ public:
 
     bool Saving() const { return saving_; }
     const TResBranderSetup& BranderSetup() const { return branderSetup_; }
-    const TBrandList& BrandList() const { return brandList_; }
+    const ReplacementList& BrandList() const { return brandList_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -86,9 +86,9 @@ private:
     void ReleaseEbook();
     void RunSave();
 
-    std::optional<TEbookArchive> ebook_;  // the opened ebook's accessor and settings
+    std::optional<EbookArchive> ebook_;  // the opened ebook's accessor and settings
     const unsigned char* archive_ = nullptr;
-    TBrandList brandList_;
+    ReplacementList brandList_;
     TResBranderSetup branderSetup_;
     QString openFileName_ = QStringLiteral("*.exe");
     bool activated_ = false;

@@ -10,7 +10,7 @@
 
 namespace quill::branding {
 
-void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target) {
+void WriteBrandedEbook(const BrandedCopy& copy, const std::string& target) {
     const TMapping_rec& source = *copy.Source;
     struct stat st {};
     if (::fstat(source.FileHandle, &st) != 0)

@@ -11,7 +11,7 @@
 
 namespace quill::branding {
 
-struct TBrandedCopy {
+struct BrandedCopy {
     const TMapping_rec* Source = nullptr;     // the opened ebook's mapping
     const unsigned char* Archive = nullptr;   // its archive inside the view
     std::uint64_t ArchiveLength = 0;          // bytes from Archive to the end of the file
@@ -21,6 +21,6 @@ struct TBrandedCopy {
 
 // Writes the copy to target with the source file's read, write and execute bits. On any error the target
 // is left as it was and the error is raised.
-void WriteBrandedEbook(const TBrandedCopy& copy, const std::string& target);
+void WriteBrandedEbook(const BrandedCopy& copy, const std::string& target);
 
 }  // namespace quill::branding

@@ -51,7 +51,7 @@ void TDaruravor::ExtractPage(const TResEntry& record, std::int32_t index, Memory
     }
 }
 
-void BrandStream(const MemoryStream& source, Stream& target, const TBrandList& list, bool caseSensitive) {
+void BrandStream(const MemoryStream& source, Stream& target, const ReplacementList& list, bool caseSensitive) {
     std::string page = source.Bytes();
     for (const TParamRec& pair : list) {
         MemoryStream out;

@@ -25,7 +25,7 @@ public:
 };
 
 // Replacement pairs in list order: Name is the find text, Value the replacement.
-using TBrandList = std::vector<TParamRec>;
+using ReplacementList = std::vector<TParamRec>;
 
 class TDaruravor {
 public:
@@ -53,6 +53,6 @@ private:
 
 // Applies every pair, in order, to the page outside HTML tags (each pass works on the output of
 // the one before) and writes the result at target's position. No pairs: the page unchanged.
-void BrandStream(const MemoryStream& source, Stream& target, const TBrandList& list, bool caseSensitive);
+void BrandStream(const MemoryStream& source, Stream& target, const ReplacementList& list, bool caseSensitive);
 
 }  // namespace quill::branding

@@ -13,12 +13,12 @@ TResBranderSetup ReadToolSettings(const unsigned char* archive, std::uint64_t le
     return setup;
 }
 
-std::optional<TEbookArchive> ReadEbookArchive(const unsigned char* archive, std::uint64_t length) {
+std::optional<EbookArchive> ReadEbookArchive(const unsigned char* archive, std::uint64_t length) {
     try {
         TRes_invoker invoker = TRes_invoker::OpenChecked(archive, length);
         if (invoker.EntryCount() < 2) return std::nullopt;
         MemoryStream text = invoker.ExtractSettingsText();
-        TEbookArchive ebook{invoker, length, {}};
+        EbookArchive ebook{invoker, length, {}};
         TResSetupObject(text).ReadSetup(ebook.Setup);
         return ebook;
     } catch (const ArchiveError&) {

@@ -15,7 +15,7 @@ namespace quill::branding {
 // reaches outside length, ZlibError when a settings entry does not inflate.
 TResBranderSetup ReadToolSettings(const unsigned char* archive, std::uint64_t length);
 
-struct TEbookArchive {
+struct EbookArchive {
     TRes_invoker Invoker;
     std::uint64_t Length;  // bytes from the archive's first byte to the end of the file
     TResSetup Setup;
@@ -24,7 +24,7 @@ struct TEbookArchive {
 // The archive found in a file the reseller chose, with its settings. Nothing when it is not a
 // well-formed ebook archive: fewer than two entries, an entry outside the file, or settings
 // that do not inflate.
-std::optional<TEbookArchive> ReadEbookArchive(const unsigned char* archive, std::uint64_t length);
+std::optional<EbookArchive> ReadEbookArchive(const unsigned char* archive, std::uint64_t length);
 
 // An ebook is native when its BrandID equals one line of the tool's numbers, the whole line,
 // ASCII letter case ignored, nothing trimmed.

@@ -9,7 +9,7 @@ class QTimer;
 
 namespace quill::builder {
 
-class TClickLabel;
+class ClickLabel;
 
 class TForm1 : public QDialog {
     Q_OBJECT

@@ -53,12 +53,12 @@ private:
 };
 
 // Shows where a failed check says; true when the command goes on.
-bool Passes(TBuilderForm* form, const TBuildCheck& check) {
+bool Passes(TBuilderForm* form, const BuildCheck& check) {
     switch (check.Stop) {
-    case TBuildStop::None: return true;
-    case TBuildStop::Silent: break;
-    case TBuildStop::Status: form->Frame.TeLabel2->setText(FromAnsi(check.Text)); break;
-    case TBuildStop::Message: ShowMessage(form, FromAnsi(check.Text)); break;
+    case BuildStop::None: return true;
+    case BuildStop::Silent: break;
+    case BuildStop::Status: form->Frame.TeLabel2->setText(FromAnsi(check.Text)); break;
+    case BuildStop::Message: ShowMessage(form, FromAnsi(check.Text)); break;
     }
     return false;
 }
@@ -93,7 +93,7 @@ void TBuilderForm::ShowProgress(int percent) { Compilation.Gauge1->setValue(perc
 
 void TBuilderForm::BitBtn4Click() {
     Guarded(this, [&] {
-        const TBuilderState state = ReadWindowState();
+        const BuilderState state = ReadWindowState();
         if (!Passes(this, CheckEbookBuild(state, BuilderFolder))) return;
         const std::optional<QString> output = ChooseOutput(this, QStringLiteral("Create eBook"),
                                                            QStringLiteral("eBook Executable|*.exe"), saveEbookFileName_);
@@ -132,7 +132,7 @@ void TBuilderForm::BitBtn4Click() {
 
 void TBuilderForm::BitBtn12Click() {
     Guarded(this, [&] {
-        const TBuilderState state = ReadWindowState();
+        const BuilderState state = ReadWindowState();
         if (!Passes(this, CheckToolBuild(state, BuilderFolder))) return;
         const std::optional<QString> output = ChooseOutput(this, QStringLiteral("Create Orvane"),
                                                            QStringLiteral("Orvane Executable|*.exe"), saveToolFileName_);

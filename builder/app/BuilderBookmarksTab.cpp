@@ -54,7 +54,7 @@ void TBuilderForm::CreateBookmarksTab() {
 
     auto* listLabel = new QLabel(QStringLiteral("Bookmarks"), Bookmarks.TeTabSheet6);
     listLabel->setObjectName(QStringLiteral("BookmarkListLabel"));
-    Bookmarks.TeListBox3 = new TDragListBox(Bookmarks.TeTabSheet6);
+    Bookmarks.TeListBox3 = new DragListBox(Bookmarks.TeTabSheet6);
     Bookmarks.TeListBox3->setObjectName(QStringLiteral("TeListBox3"));
     SetBuddy(listLabel, Bookmarks.TeListBox3);
     grid->addWidget(listLabel, 0, 1);
@@ -64,8 +64,8 @@ void TBuilderForm::CreateBookmarksTab() {
     grid->setRowStretch(1, 1);
 
     Bookmarks.TeListBox3->AcceptDrag = [this] { return ListBox3DragOver(); };
-    connect(Bookmarks.TeListBox3, &TDragListBox::dragStarted, this, &TBuilderForm::ListBox3StartDrag);
-    connect(Bookmarks.TeListBox3, &TDragListBox::dragEnded, this, &TBuilderForm::ListBox3EndDrag);
+    connect(Bookmarks.TeListBox3, &DragListBox::dragStarted, this, &TBuilderForm::ListBox3StartDrag);
+    connect(Bookmarks.TeListBox3, &DragListBox::dragEnded, this, &TBuilderForm::ListBox3EndDrag);
     AcceptSingleLine(Bookmarks.TeLabeledEdit3);
     AcceptSingleLine(Bookmarks.TeComboBox1->lineEdit());
     connect(Bookmarks.tefxButton6, &QPushButton::clicked, this, &TBuilderForm::BitBtn5Click);

@@ -23,7 +23,7 @@ void TBuilderForm::CreateCompilationTab() {
     auto* sentence = new QHBoxLayout;
     Compilation.Label32 = new QLabel(QStringLiteral("Select the"), Compilation.TeTabSheet8);
     Compilation.Label32->setObjectName(QStringLiteral("Label32"));
-    auto* levelButton = new TMenuButton(QString::fromLatin1(LevelTexts[BestLevelIndex]), Compilation.TeTabSheet8);
+    auto* levelButton = new MenuButton(QString::fromLatin1(LevelTexts[BestLevelIndex]), Compilation.TeTabSheet8);
     levelButton->SetPopup(Compilation.TePopupMenu1);
     Compilation.tefxButton16 = levelButton;
     Compilation.tefxButton16->setObjectName(QStringLiteral("tefxButton16"));

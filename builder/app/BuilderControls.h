@@ -29,15 +29,15 @@ class QWidget;
 namespace quill::builder {
 
 class TAnimate;
-class TClickLabel;
-class TDragListBox;
-class TGlyphButton;
-class TPictureBox;
+class ClickLabel;
+class DragListBox;
+class GlyphButton;
+class PictureBox;
 
 constexpr int ToolSlots = 8;
 
 // The menu bar.
-struct TBuilderMenus {
+struct BuilderMenus {
     QMenuBar* TeMenuBar1 = nullptr;         // "File" and "Help"
     QMenu* File1 = nullptr;                 // "File"
     QAction* New1 = nullptr;                // "New"
@@ -55,9 +55,9 @@ struct TBuilderMenus {
 };
 
 // The frame: the logo above the tabs, the row of buttons below them and the status line.
-struct TBuilderFrame {
+struct BuilderFrame {
     QWidget* TeTransPanel1 = nullptr;       // holds the logo
-    TClickLabel* Image1 = nullptr;          // the logo, "Quillbind home page"
+    ClickLabel* Image1 = nullptr;          // the logo, "Quillbind home page"
     QTabWidget* TePageControl1 = nullptr;   // the seven tabs
     QPushButton* TeSpeedButton1 = nullptr;  // "Launch created eBook"
     QPushButton* tefxButton18 = nullptr;    // "Previous"
@@ -67,7 +67,7 @@ struct TBuilderFrame {
 };
 
 // The Options tab: the ebook window's title, about page, size, flags and icon.
-struct TOptionsTab {
+struct OptionsTab {
     QWidget* TeTabSheet2 = nullptr;     // "Options"
     QLineEdit* eBookTitle = nullptr;    // "eBook Title"
     QGroupBox* TeGroupBox2 = nullptr;   // "Custom about page setup"
@@ -80,12 +80,12 @@ struct TOptionsTab {
     QCheckBox* TeCheckBox1 = nullptr;   // "Maximized"
     QCheckBox* TeCheckBox2 = nullptr;   // "eBook resizable"
     QCheckBox* TeCheckBox3 = nullptr;   // "Enable context menu"
-    TPictureBox* Image2 = nullptr;      // "eBook icon"
+    PictureBox* Image2 = nullptr;      // "eBook icon"
     QPushButton* teButton3 = nullptr;   // "Load eBook icon"
 };
 
 // The Files tab: a folder tree, the page list and the buttons between them.
-struct TFilesTab {
+struct FilesTab {
     QWidget* TeTabSheet3 = nullptr;           // "Files"
     QTreeView* TeShellTreeView1 = nullptr;    // "Folder"
     QFileSystemModel* FolderModel = nullptr;  // the folders the tree shows
@@ -95,14 +95,14 @@ struct TFilesTab {
     QGroupBox* TeGroupBox3 = nullptr;         // " Order "
     QPushButton* tefxButton1 = nullptr;       // "Up"
     QPushButton* teButton23 = nullptr;        // "Down"
-    TDragListBox* TeListBox1 = nullptr;       // "Pages in build order"
+    DragListBox* TeListBox1 = nullptr;       // "Pages in build order"
     QLabel* Label2 = nullptr;                 // "Root:" at start, then the page folder
     QLabel* Label7 = nullptr;                 // "Total size:" and the listed pages' size
     QLabel* TeLabel1 = nullptr;               // after "Start page:": the start page, "index.htm" at start
 };
 
 // The Security tab: the users an ebook asks for.
-struct TSecurityTab {
+struct SecurityTab {
     QWidget* TeTabSheet4 = nullptr;       // "Security"
     QLineEdit* TeLabeledEdit1 = nullptr;  // "User name/ID"
     QLineEdit* TeLabeledEdit2 = nullptr;  // "Password/serial"
@@ -114,63 +114,63 @@ struct TSecurityTab {
 
 // One row of the Toolbar tab, left to right: a check box without caption, the preview button
 // (glyph and caption, as the ebook's toolbar shows them) and the caption edit.
-struct TToolRow {
+struct ToolbarRow {
     int Slot = 0;                    // the row's toolbar slot: its place in ToolbarGlyphKeys
     QCheckBox* Check = nullptr;      // "Show the <role> button" to assistive technology
-    TGlyphButton* Button = nullptr;  // named after the slot's glyph key; "<role> button picture"
+    GlyphButton* Button = nullptr;  // named after the slot's glyph key; "<role> button picture"
     QLineEdit* Edit = nullptr;       // "<role> caption"
 };
 
 // The Toolbar tab: the eight buttons of the ebook's toolbar.
-struct TToolbarTab {
-    TToolbarTab() = default;
-    TToolbarTab(const TToolbarTab&) = delete;  // the names below refer into Rows
-    TToolbarTab& operator=(const TToolbarTab&) = delete;
+struct ToolbarTab {
+    ToolbarTab() = default;
+    ToolbarTab(const ToolbarTab&) = delete;  // the names below refer into Rows
+    ToolbarTab& operator=(const ToolbarTab&) = delete;
 
     QWidget* TeTabSheet5 = nullptr;  // "Toolbar"
     // The rows top to bottom, as on screen; the slot order differs (Home is slot 7).
-    std::array<TToolRow, ToolSlots> Rows{};
+    std::array<ToolbarRow, ToolSlots> Rows{};
 
     // The rows' controls under their component names, with the captions they start with.
     QCheckBox*& TeCheckBox4 = Rows[0].Check;     // Home row
-    TGlyphButton*& tbRegister = Rows[0].Button;  // "Start"
+    GlyphButton*& tbRegister = Rows[0].Button;  // "Start"
     QLineEdit*& ebRegister = Rows[0].Edit;       // "Start"
     QCheckBox*& TeCheckBox5 = Rows[1].Check;     // Back row
-    TGlyphButton*& tbBack = Rows[1].Button;      // "Back"
+    GlyphButton*& tbBack = Rows[1].Button;      // "Back"
     QLineEdit*& ebBack = Rows[1].Edit;           // "Back"
     QCheckBox*& TeCheckBox6 = Rows[2].Check;     // Forward row
-    TGlyphButton*& tbForward = Rows[2].Button;   // "Next"
+    GlyphButton*& tbForward = Rows[2].Button;   // "Next"
     QLineEdit*& ebForward = Rows[2].Edit;        // "Next"
     QCheckBox*& TeCheckBox7 = Rows[3].Check;     // Refresh row
-    TGlyphButton*& tbRefresh = Rows[3].Button;   // "Refresh"
+    GlyphButton*& tbRefresh = Rows[3].Button;   // "Refresh"
     QLineEdit*& ebRefresh = Rows[3].Edit;        // "Refresh"
     QCheckBox*& TeCheckBox8 = Rows[4].Check;     // Stop row
-    TGlyphButton*& tbStop = Rows[4].Button;      // "Stop"
+    GlyphButton*& tbStop = Rows[4].Button;      // "Stop"
     QLineEdit*& ebStop = Rows[4].Edit;           // "Stop"
     QCheckBox*& TeCheckBox9 = Rows[5].Check;     // Print row
-    TGlyphButton*& tbPrint = Rows[5].Button;     // "Print"
+    GlyphButton*& tbPrint = Rows[5].Button;     // "Print"
     QLineEdit*& ebPrint = Rows[5].Edit;          // "Print"
     QCheckBox*& TeCheckBox10 = Rows[6].Check;    // Search row
-    TGlyphButton*& tbSearch = Rows[6].Button;    // "Search"
+    GlyphButton*& tbSearch = Rows[6].Button;    // "Search"
     QLineEdit*& ebSearch = Rows[6].Edit;         // "Search"
     QCheckBox*& TeCheckBox11 = Rows[7].Check;    // About row
-    TGlyphButton*& tbAbout = Rows[7].Button;     // "About"
+    GlyphButton*& tbAbout = Rows[7].Button;     // "About"
     QLineEdit*& ebAbout = Rows[7].Edit;          // "About"
 };
 
 // The Bookmarks tab: the bookmarks of the ebook's navigation page.
-struct TBookmarksTab {
+struct BookmarksTab {
     QWidget* TeTabSheet6 = nullptr;       // "Bookmarks"
     QLineEdit* TeLabeledEdit3 = nullptr;  // "Bookmark name"
     QLabel* Label1 = nullptr;             // "Page name"
     QComboBox* TeComboBox1 = nullptr;     // after "Page name": a listed page or a typed address
     QPushButton* tefxButton6 = nullptr;   // "Add Bookmark/Update Bookmark"
     QPushButton* tefxButton7 = nullptr;   // "Remove Bookmark"
-    TDragListBox* TeListBox3 = nullptr;   // "Bookmarks"
+    DragListBox* TeListBox3 = nullptr;   // "Bookmarks"
 };
 
 // The Branding tab: the ebook's branding number and the rebranding tool's settings.
-struct TBrandingTab {
+struct BrandingTab {
     QWidget* TeTabSheet7 = nullptr;       // "Branding"
     QLineEdit* TeLabeledEdit4 = nullptr;  // "eBook number"
     QPushButton* tefxButton8 = nullptr;   // "Default"
@@ -190,7 +190,7 @@ struct TBrandingTab {
 };
 
 // The Compilation tab: the level, "Create eBook" and its progress.
-struct TCompilationTab {
+struct CompilationTab {
     QWidget* TeTabSheet8 = nullptr;       // "Compilation"
     QLabel* Label32 = nullptr;            // "Select the"
     QPushButton* tefxButton16 = nullptr;  // the level button, "Best compression" at start

@@ -76,7 +76,7 @@ void TBuilderForm::CreateFilesTab() {
 
     auto* pagesLabel = new QLabel(QStringLiteral("Pages in build order"), Files.TeTabSheet3);
     pagesLabel->setObjectName(QStringLiteral("PageListLabel"));
-    Files.TeListBox1 = new TDragListBox(Files.TeTabSheet3);
+    Files.TeListBox1 = new DragListBox(Files.TeTabSheet3);
     Files.TeListBox1->setObjectName(QStringLiteral("TeListBox1"));
     SetBuddy(pagesLabel, Files.TeListBox1);
     grid->addWidget(pagesLabel, 0, 2);
@@ -110,8 +110,8 @@ void TBuilderForm::CreateFilesTab() {
     connect(Files.teButton23, &QPushButton::clicked, this, &TBuilderForm::TeButton23Click);
     connect(Files.tefxButton2, &QPushButton::clicked, this, &TBuilderForm::BitBtn1Click);
     Files.TeListBox1->AcceptDrag = [this] { return ListBox1DragOver(); };
-    connect(Files.TeListBox1, &TDragListBox::dragStarted, this, &TBuilderForm::ListBox1StartDrag);
-    connect(Files.TeListBox1, &TDragListBox::dragEnded, this, &TBuilderForm::ListBox1EndDrag);
+    connect(Files.TeListBox1, &DragListBox::dragStarted, this, &TBuilderForm::ListBox1StartDrag);
+    connect(Files.TeListBox1, &DragListBox::dragEnded, this, &TBuilderForm::ListBox1EndDrag);
     Frame.TePageControl1->addTab(Files.TeTabSheet3, QStringLiteral("Files"));
 }
 

@@ -89,7 +89,7 @@ void TBuilderForm::CreateFrame() {
     Frame.TeTransPanel1->setObjectName(QStringLiteral("TeTransPanel1"));
     Frame.TeTransPanel1->setAttribute(Qt::WA_TranslucentBackground);
     Frame.TeTransPanel1->setFixedSize(185, 33);
-    Frame.Image1 = new TClickLabel(Frame.TeTransPanel1);
+    Frame.Image1 = new ClickLabel(Frame.TeTransPanel1);
     Frame.Image1->setObjectName(QStringLiteral("Image1"));
     QPixmap logo;
     logo.loadFromData(PictureBytes(QStringLiteral("logo.png")));
@@ -97,7 +97,7 @@ void TBuilderForm::CreateFrame() {
     Frame.Image1->setGeometry(0, 0, 185, 33);
     Frame.Image1->setCursor(Qt::PointingHandCursor);
     Frame.Image1->setAccessibleName(QStringLiteral("Quillbind home page"));
-    connect(Frame.Image1, &TClickLabel::clicked, this, &TBuilderForm::Image1Click);
+    connect(Frame.Image1, &ClickLabel::clicked, this, &TBuilderForm::Image1Click);
     Frame.TePageControl1->setUsesScrollButtons(false);
     Frame.TePageControl1->tabBar()->setElideMode(Qt::ElideNone);
     layout->setContentsMargins(6, 4, 6, 6);

@@ -7,7 +7,7 @@
 // Previous/Next, status texts, tooltips, Help, About, Close, the level menu); BuilderMenus.cpp
 // builds the menus; Builder<Tab>Tab.cpp builds one tab each; <Tab>TabHandlers.cpp holds a
 // tab's handlers (FilesTabHandlers.cpp for the page list); WindowState.cpp reads the controls
-// into a TBuilderState and applies one back; BuildHandlers.cpp writes ebooks and tools,
+// into a BuilderState and applies one back; BuildHandlers.cpp writes ebooks and tools,
 // ProjectHandlers.cpp saves and opens projects, LaunchHandlers.cpp runs the ebook just built.
 
 #include "builder/app/BuilderControls.h"
@@ -49,15 +49,15 @@ public:
     std::string BuilderFolder;
 
     // The controls, one group each for the menus, the frame and every tab (BuilderControls.h).
-    TBuilderMenus Menus;
-    TBuilderFrame Frame;
-    TOptionsTab Options;
-    TFilesTab Files;
-    TSecurityTab Security;
-    TToolbarTab Toolbar;
-    TBookmarksTab Bookmarks;
-    TBrandingTab Branding;
-    TCompilationTab Compilation;
+    BuilderMenus Menus;
+    BuilderFrame Frame;
+    OptionsTab Options;
+    FilesTab Files;
+    SecurityTab Security;
+    ToolbarTab Toolbar;
+    BookmarksTab Bookmarks;
+    BrandingTab Branding;
+    CompilationTab Compilation;
 
     // Shows tab index; an index outside the tabs does nothing.
     void ShowTab(int index);
@@ -79,8 +79,8 @@ public:
     // enabled state, set together. The caption is the edit's (the preview button follows it).
     // The glyph is the .bmp file bytes as loaded; setting raises "Bitmap image is not valid"
     // for bytes that are no bitmap, and empty bytes clear it.
-    const TToolRow& ToolRow(int slot) const;
-    std::array<TGlyphButton*, ToolSlots> ToolButtons() const;
+    const ToolbarRow& ToolRow(int slot) const;
+    std::array<GlyphButton*, ToolSlots> ToolButtons() const;
     std::array<QCheckBox*, ToolSlots> ToolChecks() const;
     bool ToolShown(int slot) const;
     void SetToolShown(int slot, bool shown);
@@ -102,8 +102,8 @@ public:
     // The whole window as plain data (WindowState.cpp), and back: pages, page combo and
     // FilePaths, labels, edits, check boxes, toolbar slots, icon, lists, level caption. A state
     // whose glyph or icon does not decode raises its error and leaves the window as it was.
-    TBuilderState ReadWindowState() const;
-    void ApplyWindowState(const TBuilderState& state);
+    BuilderState ReadWindowState() const;
+    void ApplyWindowState(const BuilderState& state);
 
     // The file name last confirmed in the "Create eBook" dialog: what "Launch created eBook" starts.
     const QString& SaveEbookFileName() const { return saveEbookFileName_; }
@@ -238,10 +238,10 @@ private:
     void SetScanRunning(TFilesScanner* scanner);
 
     // Toolbar tab helpers (ToolbarTabHandlers.cpp).
-    void LoadToolGlyph(TGlyphButton* button);
+    void LoadToolGlyph(GlyphButton* button);
 
     // Window state helpers (WindowState.cpp).
-    void ShowWindowState(const TBuilderState& state);
+    void ShowWindowState(const BuilderState& state);
 
     // Launching helpers (LaunchHandlers.cpp).
     void LaunchEnded();

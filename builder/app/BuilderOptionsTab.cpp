@@ -71,7 +71,7 @@ void TBuilderForm::CreateOptionsTab() {
     auto* icon = new QHBoxLayout;
     Options.teButton3 = new QPushButton(QStringLiteral("Load eBook icon"), Options.TeGroupBox1);
     Options.teButton3->setObjectName(QStringLiteral("teButton3"));
-    Options.Image2 = new TPictureBox(Options.TeGroupBox1);
+    Options.Image2 = new PictureBox(Options.TeGroupBox1);
     Options.Image2->setObjectName(QStringLiteral("Image2"));
     Options.Image2->setAccessibleName(QStringLiteral("eBook icon"));
     Options.Image2->setFixedSize(38, 38);

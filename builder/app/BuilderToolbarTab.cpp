@@ -60,13 +60,13 @@ void TBuilderForm::CreateToolbarTab() {
         const auto slot = static_cast<std::size_t>(design.Slot);
         const QString role = QString::fromLatin1(design.Role);
         const QString caption = QString::fromLatin1(DefaultToolCaptions[slot]);
-        TToolRow& row = Toolbar.Rows[i];
+        ToolbarRow& row = Toolbar.Rows[i];
         row.Slot = design.Slot;
         row.Check = new QCheckBox(Toolbar.TeTabSheet5);
         row.Check->setObjectName(QString::fromLatin1(design.CheckName));
         row.Check->setChecked(true);
         row.Check->setAccessibleName(QStringLiteral("Show the %1 button").arg(role));
-        row.Button = new TGlyphButton(Toolbar.TeTabSheet5);
+        row.Button = new GlyphButton(Toolbar.TeTabSheet5);
         row.Button->setObjectName(QString::fromLatin1(ToolbarGlyphKeys[slot]));
         row.Button->setText(caption);
         row.Button->SetGlyph(DefaultGlyph(ToolbarGlyphKeys[slot]));
@@ -83,7 +83,7 @@ void TBuilderForm::CreateToolbarTab() {
         // button's caption with the edit's text.
         connect(row.Check, &QCheckBox::toggled, this, design.CheckClick);
         connect(row.Edit, &QLineEdit::textChanged, this, design.EditChange);
-        connect(row.Button, &TGlyphButton::clicked, this, &TBuilderForm::TbBackClick);
+        connect(row.Button, &GlyphButton::clicked, this, &TBuilderForm::TbBackClick);
         grid->addWidget(row.Check, line, 0, Qt::AlignHCenter);
         grid->addWidget(row.Button, line, 1);
         grid->addWidget(roleLabel, line, 2);

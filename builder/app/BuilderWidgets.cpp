@@ -57,37 +57,37 @@ QIcon GlyphIcon(const QByteArray& bitmapBytes) {
     return image.isNull() ? QIcon() : QIcon(GlyphPixmap(image));
 }
 
-TGlyphButton::TGlyphButton(QWidget* parent) : QToolButton(parent) {
+GlyphButton::GlyphButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(25, 25));
     setFixedSize(97, 29);
 }
 
-void TGlyphButton::SetGlyph(const QByteArray& fileBytes) {
+void GlyphButton::SetGlyph(const QByteArray& fileBytes) {
     const QImage image = QImage::fromData(fileBytes, "BMP");
     if (image.isNull()) throw std::runtime_error("Bitmap image is not valid");
     glyph_ = fileBytes;
     setIcon(QIcon(GlyphPixmap(image)));
 }
 
-void TGlyphButton::ClearGlyph() {
+void GlyphButton::ClearGlyph() {
     glyph_.clear();
     setIcon(QIcon());
 }
 
-TPictureBox::TPictureBox(QWidget* parent) : QLabel(parent) {
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::StyledPanel);
 }
 
-void TPictureBox::SetPicture(const QByteArray& fileBytes, const char* format) {
+void PictureBox::SetPicture(const QByteArray& fileBytes, const char* format) {
     const QImage image = QImage::fromData(fileBytes, format);
     if (image.isNull()) throw std::runtime_error("The file is not a valid picture");
     picture_ = fileBytes;
     setPixmap(QPixmap::fromImage(image));
 }
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
     QLabel::mouseReleaseEvent(event);
 }
@@ -132,25 +132,25 @@ void TAnimate::paintEvent(QPaintEvent*) {
     for (int line = 0; line < 3; ++line) painter.drawLine(x + 3, y + 5 + line * 4, x + 12, y + 5 + line * 4);
 }
 
-TDragListBox::TDragListBox(QWidget* parent) : QListWidget(parent) {
+DragListBox::DragListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::NoDragDrop);  // the window moves the items itself
 }
 
-int TDragListBox::ItemIndexAt(const QPoint& globalPos) const {
+int DragListBox::ItemIndexAt(const QPoint& globalPos) const {
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(globalPos));
     return index.isValid() ? index.row() : -1;
 }
 
-void TDragListBox::mousePressEvent(QMouseEvent* event) {
+void DragListBox::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
     pressPos_ = event->position().toPoint();
     QListWidget::mousePressEvent(event);
 }
 
-void TDragListBox::mouseMoveEvent(QMouseEvent* event) {
+void DragListBox::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_ || !(event->buttons() & Qt::LeftButton) ||
         (event->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance()) {
         QListWidget::mouseMoveEvent(event);
@@ -166,21 +166,21 @@ void TDragListBox::mouseMoveEvent(QMouseEvent* event) {
     emit dragEnded(QCursor::pos());
 }
 
-void TDragListBox::dragEnterEvent(QDragEnterEvent* event) {
+void DragListBox::dragEnterEvent(QDragEnterEvent* event) {
     if (event->source() == this && event->mimeData()->hasFormat(DragMime) && AcceptDrag && AcceptDrag())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void TDragListBox::dragMoveEvent(QDragMoveEvent* event) {
+void DragListBox::dragMoveEvent(QDragMoveEvent* event) {
     if (event->source() == this && AcceptDrag && AcceptDrag())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void TDragListBox::dropEvent(QDropEvent* event) {
+void DragListBox::dropEvent(QDropEvent* event) {
     // The move itself happens when the drag ends, wherever it ended.
     event->acceptProposedAction();
 }

@@ -20,10 +20,10 @@ namespace quill::builder {
 // A button showing a 24-bit bitmap glyph beside its caption. The glyph's file bytes are kept
 // as loaded, so that they can be stored again byte for byte. As with the platform's glyphs,
 // the colour of the bottom-left pixel is drawn transparent.
-class TGlyphButton : public QToolButton {
+class GlyphButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit TGlyphButton(QWidget* parent = nullptr);
+    explicit GlyphButton(QWidget* parent = nullptr);
 
     const QByteArray& Glyph() const { return glyph_; }
     // Raises std::runtime_error when the bytes are no picture; the old glyph then stays.
@@ -36,10 +36,10 @@ private:
 };
 
 // A picture that keeps the file bytes it was loaded from.
-class TPictureBox : public QLabel {
+class PictureBox : public QLabel {
     Q_OBJECT
 public:
-    explicit TPictureBox(QWidget* parent = nullptr);
+    explicit PictureBox(QWidget* parent = nullptr);
 
     const QByteArray& Picture() const { return picture_; }
     // format: the file kind ("ico", "bmp", ...); raises std::runtime_error for bytes that are
@@ -51,7 +51,7 @@ private:
 };
 
 // A picture that reports clicks.
-class TClickLabel : public QLabel {
+class ClickLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
@@ -87,10 +87,10 @@ private:
 
 // A list box whose items are reordered by the window: it reports where a drag starts and
 // ends (screen positions) and asks the window whether it accepts the drag over itself.
-class TDragListBox : public QListWidget {
+class DragListBox : public QListWidget {
     Q_OBJECT
 public:
-    explicit TDragListBox(QWidget* parent = nullptr);
+    explicit DragListBox(QWidget* parent = nullptr);
 
     std::function<bool()> AcceptDrag;
 

@@ -88,7 +88,7 @@ private:
 
 // A drag on list that began at item from (-1: none) ends at a screen position: the item moves
 // there, in every column, and stays the current one.
-void EndDrag(PageColumns& columns, TDragListBox* list, int from, const QPoint& globalPos) {
+void EndDrag(PageColumns& columns, DragListBox* list, int from, const QPoint& globalPos) {
     if (from == -1) return;
     if (const std::optional<int> target = DragMovePage(columns, from, list->ItemIndexAt(globalPos)))
         list->setCurrentRow(*target);

@@ -10,7 +10,7 @@ namespace {
 
 class MenuButtonAccessible final : public QAccessibleWidget {
 public:
-    explicit MenuButtonAccessible(TMenuButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+    explicit MenuButtonAccessible(MenuButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
@@ -53,20 +53,20 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    TMenuButton* Button() const { return static_cast<TMenuButton*>(widget()); }
+    MenuButton* Button() const { return static_cast<MenuButton*>(widget()); }
     bool MenuShown() const { return Button()->PopupOpen() && Button()->Popup() != nullptr; }
 };
 
 QAccessibleInterface* MenuButtonFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(TMenuButton::staticMetaObject.className()) && object != nullptr &&
+    if (className == QLatin1String(MenuButton::staticMetaObject.className()) && object != nullptr &&
         object->isWidgetType())
-        return new MenuButtonAccessible(static_cast<TMenuButton*>(object));
+        return new MenuButtonAccessible(static_cast<MenuButton*>(object));
     return nullptr;
 }
 
 }  // namespace
 
-TMenuButton::TMenuButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+MenuButton::MenuButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     static const bool installed = [] {
         QAccessible::installFactory(MenuButtonFactory);
         return true;
@@ -74,13 +74,13 @@ TMenuButton::TMenuButton(const QString& text, QWidget* parent) : QPushButton(tex
     (void)installed;
 }
 
-void TMenuButton::SetPopup(QMenu* menu) {
+void MenuButton::SetPopup(QMenu* menu) {
     popup_ = menu;
     connect(menu, &QMenu::aboutToShow, this, [this] { SetOpen(true); });
     connect(menu, &QMenu::aboutToHide, this, [this] { SetOpen(false); });
 }
 
-void TMenuButton::SetOpen(bool open) {
+void MenuButton::SetOpen(bool open) {
     open_ = open;
     QAccessible::State changed;
     changed.expanded = true;

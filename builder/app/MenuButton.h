@@ -10,10 +10,10 @@ class QMenu;
 
 namespace quill::builder {
 
-class TMenuButton : public QPushButton {
+class MenuButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit TMenuButton(const QString& text, QWidget* parent = nullptr);
+    explicit MenuButton(const QString& text, QWidget* parent = nullptr);
 
     // The menu the button's handler pops up (not owned).
     void SetPopup(QMenu* menu);

@@ -15,39 +15,39 @@ namespace quill::builder {
 namespace {
 
 // A row's preview button is enabled exactly when its check box is ticked; caption and glyph stay.
-void FollowCheck(QWidget* form, const QCheckBox* check, TGlyphButton* button) {
+void FollowCheck(QWidget* form, const QCheckBox* check, GlyphButton* button) {
     Guarded(form, [&] { button->setEnabled(check->isChecked()); });
 }
 
 // A row's preview button shows its edit's whole text as its caption.
-void FollowEdit(QWidget* form, const QLineEdit* edit, TGlyphButton* button) {
+void FollowEdit(QWidget* form, const QLineEdit* edit, GlyphButton* button) {
     Guarded(form, [&] { button->setText(edit->text()); });
 }
 
 }  // namespace
 
-const TToolRow& TBuilderForm::ToolRow(int slot) const {
-    for (const TToolRow& row : Toolbar.Rows)
+const ToolbarRow& TBuilderForm::ToolRow(int slot) const {
+    for (const ToolbarRow& row : Toolbar.Rows)
         if (row.Slot == slot && row.Button != nullptr) return row;
     throw std::out_of_range("No toolbar slot " + std::to_string(slot));
 }
 
-std::array<TGlyphButton*, ToolSlots> TBuilderForm::ToolButtons() const {
-    std::array<TGlyphButton*, ToolSlots> buttons{};
-    for (const TToolRow& row : Toolbar.Rows) buttons[static_cast<std::size_t>(row.Slot)] = row.Button;
+std::array<GlyphButton*, ToolSlots> TBuilderForm::ToolButtons() const {
+    std::array<GlyphButton*, ToolSlots> buttons{};
+    for (const ToolbarRow& row : Toolbar.Rows) buttons[static_cast<std::size_t>(row.Slot)] = row.Button;
     return buttons;
 }
 
 std::array<QCheckBox*, ToolSlots> TBuilderForm::ToolChecks() const {
     std::array<QCheckBox*, ToolSlots> checks{};
-    for (const TToolRow& row : Toolbar.Rows) checks[static_cast<std::size_t>(row.Slot)] = row.Check;
+    for (const ToolbarRow& row : Toolbar.Rows) checks[static_cast<std::size_t>(row.Slot)] = row.Check;
     return checks;
 }
 
 bool TBuilderForm::ToolShown(int slot) const { return ToolRow(slot).Button->isEnabled(); }
 
 void TBuilderForm::SetToolShown(int slot, bool shown) {
-    const TToolRow& row = ToolRow(slot);
+    const ToolbarRow& row = ToolRow(slot);
     row.Button->setEnabled(shown);
     row.Check->setChecked(shown);
 }
@@ -64,14 +64,14 @@ std::string TBuilderForm::ToolGlyph(int slot) const {
 }
 
 void TBuilderForm::SetToolGlyph(int slot, std::string_view bmpBytes) {
-    TGlyphButton* button = ToolRow(slot).Button;
+    GlyphButton* button = ToolRow(slot).Button;
     if (bmpBytes.empty())
         button->ClearGlyph();
     else
         button->SetGlyph(QByteArray(bmpBytes.data(), static_cast<qsizetype>(bmpBytes.size())));
 }
 
-void TBuilderForm::LoadToolGlyph(TGlyphButton* button) {
+void TBuilderForm::LoadToolGlyph(GlyphButton* button) {
     if (button == nullptr || !button->isEnabled()) return;
     const auto bytes = ReadChosenFile(QStringLiteral("Open tool button"), QStringLiteral("Bitmap Glyph|*.bmp"));
     if (!bytes) return;
@@ -80,7 +80,7 @@ void TBuilderForm::LoadToolGlyph(TGlyphButton* button) {
 }
 
 void TBuilderForm::TbBackClick() {
-    Guarded(this, [&] { LoadToolGlyph(qobject_cast<TGlyphButton*>(sender())); });
+    Guarded(this, [&] { LoadToolGlyph(qobject_cast<GlyphButton*>(sender())); });
 }
 
 void TBuilderForm::cbRegisterClick() { FollowCheck(this, Toolbar.TeCheckBox4, Toolbar.tbRegister); }

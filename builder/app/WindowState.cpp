@@ -27,15 +27,15 @@ std::size_t Slot(int slot) { return static_cast<std::size_t>(slot); }
 
 bool IsValidIconFile(std::string_view bytes) { return IsIconFileHead(bytes) && Decodes(bytes, "ICO"); }
 
-TPictureChecks WindowPictureChecks() {
-    TPictureChecks checks;
+PictureChecks WindowPictureChecks() {
+    PictureChecks checks;
     checks.Bitmap = [](std::string_view bytes) { return Decodes(bytes, "BMP"); };
     checks.Icon = IsValidIconFile;
     return checks;
 }
 
-TBuilderState TBuilderForm::ReadWindowState() const {
-    TBuilderState state;
+BuilderState TBuilderForm::ReadWindowState() const {
+    BuilderState state;
     state.StartPage = ToAnsi(Files.TeLabel1->text());
     state.Pages = ItemsOf(Files.TeListBox1);
     state.Root = ToAnsi(Files.Label2->text());
@@ -61,8 +61,8 @@ TBuilderState TBuilderForm::ReadWindowState() const {
     return state;
 }
 
-void TBuilderForm::ApplyWindowState(const TBuilderState& state) {
-    const TBuilderState previous = ReadWindowState();
+void TBuilderForm::ApplyWindowState(const BuilderState& state) {
+    const BuilderState previous = ReadWindowState();
     const std::vector<std::string> previousPaths = FilePaths;
     try {
         ShowWindowState(state);
@@ -75,7 +75,7 @@ void TBuilderForm::ApplyWindowState(const TBuilderState& state) {
 
 // In the order a project is loaded: start, files, total, root, lists, options, toolbar, icon,
 // branding, level.
-void TBuilderForm::ShowWindowState(const TBuilderState& state) {
+void TBuilderForm::ShowWindowState(const BuilderState& state) {
     Files.TeLabel1->setText(FromAnsi(state.StartPage));
     Files.TeListBox1->clear();
     Bookmarks.TeComboBox1->clear();  // the typed text stays

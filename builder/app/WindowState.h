@@ -9,6 +9,6 @@ namespace quill::builder {
 bool IsValidIconFile(std::string_view bytes);
 
 // A glyph is a bitmap and an icon an icon file that the window's own controls decode.
-TPictureChecks WindowPictureChecks();
+PictureChecks WindowPictureChecks();
 
 }  // namespace quill::builder

@@ -11,7 +11,7 @@
 namespace quill::builder {
 
 // The three leading fields of a GUID; the eight bytes of Data4 never reach a number.
-struct TGuidFields {
+struct GuidFields {
     std::uint32_t Data1 = 0;
     std::uint16_t Data2 = 0;
     std::uint16_t Data3 = 0;
@@ -19,12 +19,12 @@ struct TGuidFields {
 
 // The computer's stable 32-bit volume serial, or nothing when it cannot be had.
 using VolumeSerialSource = std::function<std::optional<std::uint32_t>()>;
-using GuidSource = std::function<TGuidFields()>;
+using GuidSource = std::function<GuidFields()>;
 
 // "XXXXXXXXXXXXXXXX": the serial as 8 upper-case hex digits, twice; the empty text without one.
 std::string FormatMachineNumber(std::optional<std::uint32_t> serial);
 // Data1, Data2 and Data3 as 8 + 4 + 4 upper-case hex digits.
-std::string FormatUniqueNumber(const TGuidFields& guid);
+std::string FormatUniqueNumber(const GuidFields& guid);
 
 std::string MachineBrandNumber();
 std::string NewUniqueNumber();
@@ -42,6 +42,6 @@ std::optional<std::uint32_t> SystemVolumeSerial(const std::string& machineIdFile
                                                 const std::string& uuidFolder = "/dev/disk/by-uuid");
 
 // A random version-4 GUID from the cryptographic generator.
-TGuidFields RandomGuid();
+GuidFields RandomGuid();
 
 }  // namespace quill::builder

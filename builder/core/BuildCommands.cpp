@@ -25,7 +25,7 @@ std::string BesideBuilder(const std::string& builderFolder, const char* fileName
 
 // The output must never replace a file the author works from: the builder's own files, every
 // listed page and the open project file.
-void RefuseSourceFiles(const TBuilderState& state, const std::string& builderFolder, const std::string& projectFile,
+void RefuseSourceFiles(const BuilderState& state, const std::string& builderFolder, const std::string& projectFile,
                        const std::string& output) {
     const std::optional<FileId> target = FileIdOf(output);
     if (!target) return;  // a new file replaces nothing
@@ -39,7 +39,7 @@ void RefuseSourceFiles(const TBuilderState& state, const std::string& builderFol
 
 // Opens every listed page as the build will: MissingPagesError for a page that is not there (or
 // is no file), PageFileError for one that leads out of the root or cannot be read.
-void OpenEveryPage(const TBuilderState& state) {
+void OpenEveryPage(const BuilderState& state) {
     const PageFolder folder(state.Root);
     for (const std::string& page : state.Pages) {
         if (!IsSafePageName(page)) throw MissingPagesError();
@@ -89,32 +89,32 @@ std::optional<std::int32_t> ParseWindowSize(std::string_view text) {
     return value;
 }
 
-TBuildCheck CheckEbookBuild(const TBuilderState& state, const std::string& builderFolder) {
-    if (!FileExists(BesideBuilder(builderFolder, StubFileName))) return {TBuildStop::Silent, {}};
-    if (state.Pages.empty()) return {TBuildStop::Status, NoPagesText};
-    if (!ParseWindowSize(state.Width) || !ParseWindowSize(state.Height)) return {TBuildStop::Message, BadSizeText};
+BuildCheck CheckEbookBuild(const BuilderState& state, const std::string& builderFolder) {
+    if (!FileExists(BesideBuilder(builderFolder, StubFileName))) return {BuildStop::Silent, {}};
+    if (state.Pages.empty()) return {BuildStop::Status, NoPagesText};
+    if (!ParseWindowSize(state.Width) || !ParseWindowSize(state.Height)) return {BuildStop::Message, BadSizeText};
     return {};
 }
 
-TBuildCheck CheckToolBuild(const TBuilderState& state, const std::string& builderFolder) {
-    if (!FileExists(BesideBuilder(builderFolder, ToolHeadFileName))) return {TBuildStop::Silent, {}};
-    if (state.Numbers.empty()) return {TBuildStop::Status, NoNumbersText};
+BuildCheck CheckToolBuild(const BuilderState& state, const std::string& builderFolder) {
+    if (!FileExists(BesideBuilder(builderFolder, ToolHeadFileName))) return {BuildStop::Silent, {}};
+    if (state.Numbers.empty()) return {BuildStop::Status, NoNumbersText};
     return {};
 }
 
-TBuildCheck CheckPagesExist(const TBuilderState& state) {
+BuildCheck CheckPagesExist(const BuilderState& state) {
     try {
         OpenEveryPage(state);
     } catch (const MissingPagesError&) {
-        return {TBuildStop::Message, MissingPagesText};
+        return {BuildStop::Message, MissingPagesText};
     } catch (const PageFileError& error) {
-        return {TBuildStop::Message, error.what()};
+        return {BuildStop::Message, error.what()};
     }
     return {};
 }
 
-void BuildEbook(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
-                const TBuildHooks& hooks, const std::string& projectFile) {
+void BuildEbook(const BuilderState& state, const std::string& builderFolder, const std::string& output,
+                const BuildHooks& hooks, const std::string& projectFile) {
     OpenEveryPage(state);
     RefuseSourceFiles(state, builderFolder, projectFile, output);
 
@@ -132,7 +132,7 @@ void BuildEbook(const TBuilderState& state, const std::string& builderFolder, co
     WriteExecutable(files, [&](FileStream& out) { writer.WriteEbookArchive(out, builderFolder, hooks.Progress); });
 }
 
-void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
+void BuildTool(const BuilderState& state, const std::string& builderFolder, const std::string& output,
                const std::string& projectFile) {
     RefuseSourceFiles(state, builderFolder, projectFile, output);
 

@@ -32,17 +32,17 @@ constexpr const char* ReadyText = "Ready.";
 constexpr const char* NoNumbersText = "You have to specify branding numbers";
 
 // Where a check that stops a command shows its text.
-enum class TBuildStop {
+enum class BuildStop {
     None,     // go on
     Silent,   // stop without any sign
     Status,   // the text goes to the status line
     Message,  // the text goes to a message box
 };
 
-struct TBuildCheck {
-    TBuildStop Stop = TBuildStop::None;
+struct BuildCheck {
+    BuildStop Stop = BuildStop::None;
     std::string Text;
-    explicit operator bool() const { return Stop == TBuildStop::None; }
+    explicit operator bool() const { return Stop == BuildStop::None; }
 };
 
 // A window size edit: a whole number (the platform's conversion) from 1 to 1999.
@@ -50,14 +50,14 @@ std::optional<std::int32_t> ParseWindowSize(std::string_view text);
 
 // "Create eBook" before its save dialog: the stub beside the builder (else silent), a page
 // list (else the status text), both size edits (else the size message).
-TBuildCheck CheckEbookBuild(const TBuilderState& state, const std::string& builderFolder);
+BuildCheck CheckEbookBuild(const BuilderState& state, const std::string& builderFolder);
 // "Create Brander" before its save dialog: the tool head (else silent), a number list (else
 // the status text).
-TBuildCheck CheckToolBuild(const TBuilderState& state, const std::string& builderFolder);
+BuildCheck CheckToolBuild(const BuilderState& state, const std::string& builderFolder);
 // After the overwrite question: every listed page opens as a file inside the root. A page that
 // is not there, or is no file, gives the missing-pages message; one that leads out of the root
 // or cannot be read, a message that names it.
-TBuildCheck CheckPagesExist(const TBuilderState& state);
+BuildCheck CheckPagesExist(const BuilderState& state);
 
 // The output could not be opened, or is one of the files the build reads.
 class BlockedOutputError : public std::runtime_error {
@@ -70,7 +70,7 @@ public:
     MissingPagesError() : std::runtime_error(MissingPagesText) {}
 };
 
-struct TBuildHooks {
+struct BuildHooks {
     TProgressCallback Progress;            // percentage of pages written
     std::function<void()> ProcessMessages; // lets pending window messages run after each page
 };
@@ -82,13 +82,13 @@ struct TBuildHooks {
 // library, the tool head, a listed page, the open projectFile) or when the stub or the output
 // cannot be opened; any other error as it comes. On every error an existing output stays as
 // it was.
-void BuildEbook(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
-                const TBuildHooks& hooks = {}, const std::string& projectFile = {});
+void BuildEbook(const BuilderState& state, const std::string& builderFolder, const std::string& output,
+                const BuildHooks& hooks = {}, const std::string& projectFile = {});
 
 // Writes the rebranding tool: the tool head's bytes and an archive with the tool's settings
 // alone, at best compression, and the SizeOfCode patch. Raises BlockedOutputError when the
 // output is one of the files an ebook build refuses; any other error as it comes.
-void BuildTool(const TBuilderState& state, const std::string& builderFolder, const std::string& output,
+void BuildTool(const BuilderState& state, const std::string& builderFolder, const std::string& output,
                const std::string& projectFile = {});
 
 }  // namespace quill::builder

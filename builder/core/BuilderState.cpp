@@ -4,15 +4,15 @@
 
 namespace quill::builder {
 
-TBuilderState::TBuilderState() {
+BuilderState::BuilderState() {
     for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot) Toolbar[slot].Caption = DefaultToolCaptions[slot];
 }
 
-std::string ResolutionText(const TBuilderState& state) {
+std::string ResolutionText(const BuilderState& state) {
     return state.Maximized ? std::string("Maximized") : state.Width + "x" + state.Height;
 }
 
-std::vector<std::string> FullPagePaths(const TBuilderState& state) {
+std::vector<std::string> FullPagePaths(const BuilderState& state) {
     std::vector<std::string> paths;
     paths.reserve(state.Pages.size());
     for (const std::string& page : state.Pages) paths.push_back(PageFilePath(state.Root, page));

@@ -15,20 +15,20 @@ namespace quill::builder {
 
 // One toolbar slot: its caption edit, whether its preview button is enabled (the slot is shown
 // in the ebook), and its glyph's .bmp file bytes exactly as loaded.
-struct TToolSlotState {
+struct ToolSlotState {
     std::string Caption;
     bool Enabled = true;
     std::string Glyph;
 
-    bool operator==(const TToolSlotState&) const = default;
+    bool operator==(const ToolSlotState&) const = default;
 };
 
 // Captions of a new window, in slot order (Back ... About, Home).
 constexpr std::array<const char*, ToolbarSlotCount> DefaultToolCaptions = {
     "Back", "Next", "Refresh", "Stop", "Print", "Search", "About", "Start"};
 
-struct TBuilderState {
-    TBuilderState();
+struct BuilderState {
+    BuilderState();
 
     std::string StartPage = "index.htm";   // start page label
     std::vector<std::string> Pages;         // page list: names relative to Root, "\" between folders
@@ -44,7 +44,7 @@ struct TBuilderState {
     std::string Height = "600";
     bool Context = false;
     bool Resizable = false;
-    std::array<TToolSlotState, ToolbarSlotCount> Toolbar;  // slot order
+    std::array<ToolSlotState, ToolbarSlotCount> Toolbar;  // slot order
     std::string Icon;                       // .ico file bytes exactly as loaded
     bool Light = false;                     // "Light Brander"
     std::vector<std::string> Numbers;       // branding numbers the tool accepts
@@ -52,14 +52,14 @@ struct TBuilderState {
     std::string ToolPassword;               // "Branding Password"; empty: none
     std::string LevelCaption = "Best compression";  // caption of the level button
 
-    bool operator==(const TBuilderState&) const = default;
+    bool operator==(const BuilderState&) const = default;
 };
 
 // "Resolution": "Maximized" when ticked, whatever the size edits hold; otherwise width "x" height.
-std::string ResolutionText(const TBuilderState& state);
+std::string ResolutionText(const BuilderState& state);
 
 // The full path of every listed page, in list order (the window's FilePaths).
-std::vector<std::string> FullPagePaths(const TBuilderState& state);
+std::vector<std::string> FullPagePaths(const BuilderState& state);
 
 // The memo's text with every line break (CR LF, CR, LF, U+2028, U+2029) as CR LF, and back to
 // LF for the memo.

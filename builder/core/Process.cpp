@@ -47,16 +47,16 @@ void CloseHandle(int& fd) {
 }
 
 // What a worker starts, fixed when Run is called so that later property changes never reach it.
-struct TLaunch {
+struct Launch {
     std::string Program;
     std::vector<std::string> Arguments;  // after the program's own path
     std::string Directory;
     TProcessOptions Options;
 };
 
-TLaunch MakeLaunch(const std::string& appName, const std::string& commandLine, const std::string& directory,
+Launch MakeLaunch(const std::string& appName, const std::string& commandLine, const std::string& directory,
                    TProcessOptions options) {
-    TLaunch launch;
+    Launch launch;
     const std::string app(TrimControl(appName));
     const std::string line(TrimControl(commandLine));
     launch.Program = app.empty() ? line : app;
@@ -72,14 +72,14 @@ TLaunch MakeLaunch(const std::string& appName, const std::string& commandLine, c
     return launch;
 }
 
-struct TProcessInformation {
+struct ProcessInformation {
     pid_t ProcessId = 0;
     int ProcessHandle = -1;  // pidfd
 };
 
 // Starts the program without a shell; the child keeps only descriptors 0 to 2 and gets default
 // signal handling. False when it cannot be started.
-bool Spawn(const TLaunch& launch, TProcessInformation& info) {
+bool Spawn(const Launch& launch, ProcessInformation& info) {
     if (launch.Program.empty()) return false;
     std::vector<std::string> words;
     words.push_back(launch.Program);
@@ -149,7 +149,7 @@ struct TProcess::Link {
 
 class TProcessThread {
 public:
-    TProcessThread(std::shared_ptr<TProcess::Link> link, TLaunch launch)
+    TProcessThread(std::shared_ptr<TProcess::Link> link, Launch launch)
         : link_(std::move(link)), launch_(std::move(launch)), stopEvent_(NewEvent()) {}
     ~TProcessThread() { CloseHandle(stopEvent_); }
     TProcessThread(const TProcessThread&) = delete;
@@ -229,8 +229,8 @@ private:
     }
 
     std::shared_ptr<TProcess::Link> link_;
-    TLaunch launch_;
-    TProcessInformation info_;
+    Launch launch_;
+    ProcessInformation info_;
     int stopEvent_ = -1;
     std::thread thread_;
 };

@@ -16,14 +16,14 @@ namespace {
 
 constexpr unsigned ProjectFileMode = 0600;
 
-void CheckGlyph(const std::string& bytes, const TPictureCheck& decodes) {
+void CheckGlyph(const std::string& bytes, const PictureCheck& decodes) {
     if (bytes.empty()) return;  // an empty glyph
     if (bytes.size() < 14) throw ProjectFileError("Stream read error");
     if (bytes[0] != 'B' || bytes[1] != 'M' || (decodes && !decodes(bytes)))
         throw ProjectFileError("Bitmap image is not valid");
 }
 
-void CheckIcon(const std::string& bytes, const TPictureCheck& decodes) {
+void CheckIcon(const std::string& bytes, const PictureCheck& decodes) {
     if (bytes.size() < 6) throw ProjectFileError("Stream read error");
     const unsigned type = static_cast<unsigned char>(bytes[2]) | static_cast<unsigned char>(bytes[3]) << 8;
     if (type > 1 || (decodes && !decodes(bytes))) throw ProjectFileError("Icon image is not valid");
@@ -41,7 +41,7 @@ void CheckPages(const std::vector<std::string>& pages) {
 
 // A listed page that is a link leading out of the root is refused as a ".." name is. Pages that
 // are missing or unreadable load; the build reports them.
-void CheckPagesOnDisk(const TBuilderState& state) {
+void CheckPagesOnDisk(const BuilderState& state) {
     const PageFolder folder(state.Root);
     for (const std::string& page : state.Pages) {
         try {
@@ -60,7 +60,7 @@ std::vector<std::string> ReadTextItems(const MemIniFile& ini, std::string_view s
 }
 
 // Width before the first lower-case "x", height after it; both empty without one.
-void ApplyResolution(const std::string& value, TBuilderState& state) {
+void ApplyResolution(const std::string& value, BuilderState& state) {
     state.Maximized = value == "Maximized";
     if (state.Maximized) return;  // the size edits keep their texts
     const std::size_t x = value.find('x');
@@ -81,7 +81,7 @@ std::string RootBesideProject(const std::string& root, const std::string& projec
 
 }  // namespace
 
-MemIniFile ProjectIni(const TBuilderState& state) {
+MemIniFile ProjectIni(const BuilderState& state) {
     MemIniFile ini;
     ini.WriteString("params", "start", state.StartPage);
     ini.WriteTextList("params", "files", state.Pages);
@@ -98,9 +98,9 @@ MemIniFile ProjectIni(const TBuilderState& state) {
     return ini;
 }
 
-std::string ProjectText(const TBuilderState& state) { return ProjectIni(state).ToText(); }
+std::string ProjectText(const BuilderState& state) { return ProjectIni(state).ToText(); }
 
-void SaveProject(const TBuilderState& state, const std::string& path) {
+void SaveProject(const BuilderState& state, const std::string& path) {
     const std::string text = ProjectText(state);
     try {
         OutputFile output(path, ProjectFileMode);
@@ -111,10 +111,10 @@ void SaveProject(const TBuilderState& state, const std::string& path) {
     }
 }
 
-void ReadProject(std::string_view text, TBuilderState& state, const TPictureChecks& checks) {
+void ReadProject(std::string_view text, BuilderState& state, const PictureChecks& checks) {
     // Older project files are Windows-1252 text: read as such, not a byte is lost.
     const MemIniFile ini = MemIniFile::Parse(TextAsUtf8(text));
-    TBuilderState loaded = state;
+    BuilderState loaded = state;
 
     loaded.StartPage = ini.ReadString("params", "start", "");
     loaded.Pages = ReadTextItems(ini, "params", "files");
@@ -133,7 +133,7 @@ void ReadProject(std::string_view text, TBuilderState& state, const TPictureChec
     for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
         loaded.Toolbar[slot].Caption = ini.ReadString("toolbar", ToolbarCaptionKeys[slot], "");
     for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot) {
-        TToolSlotState& tool = loaded.Toolbar[slot];
+        ToolSlotState& tool = loaded.Toolbar[slot];
         tool.Enabled = ini.ValueExists("toolbar", ToolbarGlyphKeys[slot]);
         if (!tool.Enabled) continue;  // keeps its glyph
         tool.Glyph = ini.ReadBytes("toolbar", ToolbarGlyphKeys[slot]);
@@ -150,8 +150,8 @@ void ReadProject(std::string_view text, TBuilderState& state, const TPictureChec
     state = std::move(loaded);
 }
 
-void LoadProject(const std::string& path, TBuilderState& state, const TPictureChecks& checks) {
-    TBuilderState loaded = state;
+void LoadProject(const std::string& path, BuilderState& state, const PictureChecks& checks) {
+    BuilderState loaded = state;
     ReadProject(ReadWholeFile(path), loaded, checks);
     loaded.Root = RootBesideProject(loaded.Root, path);
     CheckPagesOnDisk(loaded);
@@ -162,7 +162,7 @@ std::string DefaultProjectPath(const std::string& builderFolder) {
     return builderFolder + "/" + DefaultProjectFileName;
 }
 
-bool LoadDefaultProject(const std::string& builderFolder, TBuilderState& state, const TPictureChecks& checks) {
+bool LoadDefaultProject(const std::string& builderFolder, BuilderState& state, const PictureChecks& checks) {
     const std::string path = DefaultProjectPath(builderFolder);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return false;

@@ -5,7 +5,7 @@
 
 namespace quill::builder {
 
-void WriteWindowKeys(const TBuilderState& state, MemIniFile& ini) {
+void WriteWindowKeys(const BuilderState& state, MemIniFile& ini) {
     ini.WriteBytes("params", "about", state.About);
     ini.WriteString("params", "title", state.Title);
     ini.WriteString("params", "BrandID", state.BrandID);
@@ -19,7 +19,7 @@ void WriteWindowKeys(const TBuilderState& state, MemIniFile& ini) {
     ini.WriteBytes("icon", "bitmap", state.Icon);
 }
 
-void WriteEbookSettings(const TBuilderState& state, MemIniFile& ini) {
+void WriteEbookSettings(const BuilderState& state, MemIniFile& ini) {
     ini.WriteString("params", "start", state.StartPage);
     // Written as keys: a later item whose name equals an earlier one (letter case ignored)
     // replaces that line in place.
@@ -35,7 +35,7 @@ void WriteEbookSettings(const TBuilderState& state, MemIniFile& ini) {
     ini.WriteString("compress", "level", state.LevelCaption);
 }
 
-void WriteToolSettings(const TBuilderState& state, MemIniFile& ini) {
+void WriteToolSettings(const BuilderState& state, MemIniFile& ini) {
     ini.WriteBool("brander", "light", state.Light);
     ini.WriteTextList("brander", "numbers", state.Numbers);
     ini.WriteTextList("brander", "tags", state.Tags);

@@ -12,13 +12,13 @@ namespace quill::builder {
 // The keys an ebook's settings and a project file share, in their order: params about, title,
 // BrandID, Resolution, Context, Resizable; the toolbar captions, then the glyphs of the shown
 // buttons; icon bitmap.
-void WriteWindowKeys(const TBuilderState& state, MemIniFile& ini);
+void WriteWindowKeys(const BuilderState& state, MemIniFile& ini);
 
 // Writes the ebook keys into ini, which the caller passes empty.
-void WriteEbookSettings(const TBuilderState& state, MemIniFile& ini);
+void WriteEbookSettings(const BuilderState& state, MemIniFile& ini);
 
 // Writes section "brander" into ini, which the caller passes empty. An empty tool password
 // stays empty: the tool then asks for none.
-void WriteToolSettings(const TBuilderState& state, MemIniFile& ini);
+void WriteToolSettings(const BuilderState& state, MemIniFile& ini);
 
 }  // namespace quill::builder

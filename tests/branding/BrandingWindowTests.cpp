@@ -255,7 +255,7 @@ TEST_F(SaveTest, WritesABrandedCopyOverAnExistingFile) {
     EXPECT_FALSE(dialogs.requests.back().confirmOverwrite);
     EXPECT_EQ(Pages(target), (std::vector<std::string>{"<b class=NAME>Ann</b> at example.org", "Ann Ann Ann",
                                                       "NAME in a picture"}));
-    EXPECT_EQ(window->BrandList(), (TBrandList{{"NAME", "Ann"}, {"SITE", "example.org"}}));
+    EXPECT_EQ(window->BrandList(), (ReplacementList{{"NAME", "Ann"}, {"SITE", "example.org"}}));
     const std::string file = ReadFile(target);
     EXPECT_EQ(file.substr(0, FakeHead().size()), FakeHead());
     TRes_invoker branded = ArchiveBehind(file, FakeHead().size());

@@ -13,7 +13,7 @@
 namespace quill::branding {
 namespace {
 
-std::string Brand(const std::string& page, const TBrandList& list, bool caseSensitive) {
+std::string Brand(const std::string& page, const ReplacementList& list, bool caseSensitive) {
     MemoryStream source(page);
     source.Seek(source.Size());
     MemoryStream target;
@@ -27,7 +27,7 @@ TEST(BrandStream, AppliesEveryPairInOrderOutsideTags) {
     const struct {
         const char* what;
         std::string page;
-        TBrandList list;
+        ReplacementList list;
         bool caseSensitive;
         std::string expected;
     } cases[] = {
@@ -198,9 +198,9 @@ protected:
         MapFile(list, source);
     }
 
-    TBrandedCopy Copy(TBrandCallback callback) {
+    BrandedCopy Copy(TBrandCallback callback) {
         const TMapping_rec& record = list[0];
-        TBrandedCopy copy;
+        BrandedCopy copy;
         copy.Source = &record;
         copy.Archive = static_cast<const unsigned char*>(record.MapView) + head.size();
         copy.ArchiveLength = record.MapSize - head.size();
@@ -255,7 +255,7 @@ TEST_F(BrandedCopyTest, APageInflatingPast256MiBIsRefusedAndNothingIsWritten) {
                                                         {"big.htm", test::DeflateBomb(MaxInflatedEntrySize + 1)}}));
     MapFile(list, bomb);
     const TMapping_rec& record = list[1];
-    TBrandedCopy copy;
+    BrandedCopy copy;
     copy.Source = &record;
     copy.Archive = static_cast<const unsigned char*>(record.MapView) + head.size();
     copy.ArchiveLength = record.MapSize - head.size();

@@ -25,7 +25,7 @@ std::string WholeResult(const std::string& stream) {
 std::string PiecewiseResult(const std::string& stream, std::size_t piece) {
     std::string out;
     try {
-        TInflater inflater(stream.data(), stream.size());
+        Inflater inflater(stream.data(), stream.size());
         std::string buffer(piece, '\0');
         while (std::size_t n = inflater.Read(buffer.data(), piece)) out.append(buffer, 0, n);
         return out;
@@ -45,7 +45,7 @@ std::string PageOf(std::size_t bytes) {
 
 // The inflater's first read may take a whole small stream at once; every way of reading gives
 // what DecompressStream gives, bytes and errors alike.
-TEST(TInflater, EveryPieceSizeGivesWhatTheWholeInflationGives) {
+TEST(Inflater, EveryPieceSizeGivesWhatTheWholeInflationGives) {
     const std::string small = Deflate(PageOf(3000));
     const std::string large = Deflate(PageOf(300000));
     std::string badChecksum = small;

@@ -41,9 +41,9 @@ inline std::string SettingsText(const EbookSettings& settings) {
 
 // An archive that lives as long as the manager over it.
 struct Ebook {
-    Ebook(const std::vector<std::pair<std::string, std::string>>& files, TManagerOptions options)
+    Ebook(const std::vector<std::pair<std::string, std::string>>& files, ManagerOptions options)
         : Archive(BuildArchive(files)), Manager(std::make_unique<TEbookManager>(Archive.data(), std::move(options))) {}
-    Ebook(std::string rawArchive, TManagerOptions options)
+    Ebook(std::string rawArchive, ManagerOptions options)
         : Archive(std::move(rawArchive)), Manager(std::make_unique<TEbookManager>(Archive.data(), std::move(options))) {}
 
     Ebook(const Ebook&) = delete;
@@ -53,8 +53,8 @@ struct Ebook {
     std::unique_ptr<TEbookManager> Manager;
 };
 
-inline TManagerOptions Offline() {
-    TManagerOptions options;
+inline ManagerOptions Offline() {
+    ManagerOptions options;
     options.Listen = false;
     return options;
 }
@@ -65,13 +65,13 @@ inline Ebook OfflineEbook(const EbookSettings& settings, std::vector<std::pair<s
     return Ebook(pages, Offline());
 }
 
-inline TPageRequest Request(std::string path, std::optional<std::string> authorization = std::nullopt) {
-    return TPageRequest{std::move(path), "127.0.0.1:5055", std::move(authorization)};
+inline PageRequest Request(std::string path, std::optional<std::string> authorization = std::nullopt) {
+    return PageRequest{std::move(path), "127.0.0.1:5055", std::move(authorization)};
 }
 
 // The handler's answer with a streamed body read into Body.
-inline TPageResponse Served(TEbookManager& manager, const TPageRequest& request) {
-    TPageResponse response = manager.ServePage(request);
+inline PageResponse Served(TEbookManager& manager, const PageRequest& request) {
+    PageResponse response = manager.ServePage(request);
     response.ReadStreamIntoBody();
     return response;
 }

@@ -47,7 +47,7 @@ std::string TrimNul(std::string_view text) {
 }
 
 // A digest of one name and password pair; the length prefix keeps ("ab", "c") and ("a", "bc") apart.
-std::string CredentialDigest(const TCredentials& credentials) {
+std::string CredentialDigest(const Credentials& credentials) {
     std::string input = std::to_string(credentials.UserName.size()) + ":" + credentials.UserName +
                         credentials.Password;
     std::string digest(EVP_MAX_MD_SIZE, '\0');
@@ -61,7 +61,7 @@ std::string CredentialDigest(const TCredentials& credentials) {
 
 }  // namespace
 
-std::optional<TCredentials> ParseBasicCredentials(std::string_view authorization) {
+std::optional<Credentials> ParseBasicCredentials(std::string_view authorization) {
     authorization = TrimBlanks(authorization);
     constexpr std::string_view Scheme = "Basic";
     if (authorization.size() <= Scheme.size() || !SameTextAscii(authorization.substr(0, Scheme.size()), Scheme) ||
@@ -70,12 +70,12 @@ std::optional<TCredentials> ParseBasicCredentials(std::string_view authorization
     std::optional<std::string> decoded = DecodeBase64(TrimBlanks(authorization.substr(Scheme.size())));
     if (!decoded) return std::nullopt;
     const std::size_t colon = decoded->find(':');
-    if (colon == std::string::npos) return TCredentials{TrimNul(*decoded), ""};
-    return TCredentials{TrimNul(std::string_view(*decoded).substr(0, colon)),
+    if (colon == std::string::npos) return Credentials{TrimNul(*decoded), ""};
+    return Credentials{TrimNul(std::string_view(*decoded).substr(0, colon)),
                         TrimNul(std::string_view(*decoded).substr(colon + 1))};
 }
 
-bool TLoginCheck::Accepts(const std::vector<std::string>& users, const TCredentials& credentials) {
+bool LoginCheck::Accepts(const std::vector<std::string>& users, const Credentials& credentials) {
     const std::string digest = CredentialDigest(credentials);
     {
         std::lock_guard guard(lock_);

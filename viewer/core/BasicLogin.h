@@ -13,7 +13,7 @@
 
 namespace quill::viewer {
 
-struct TCredentials {
+struct Credentials {
     std::string UserName;
     std::string Password;
 };
@@ -21,10 +21,10 @@ struct TCredentials {
 // The credentials of an Authorization header value "Basic <base64>" (scheme in any letter
 // case): the decoded text before the first ":" and the rest, each with leading and trailing
 // NUL characters removed. Another scheme or damaged base64 gives none.
-std::optional<TCredentials> ParseBasicCredentials(std::string_view authorization);
+std::optional<Credentials> ParseBasicCredentials(std::string_view authorization);
 
 // Checks a typed password against a stored value (CheckPassword; tests put a counting one in).
-using TPasswordCheck = std::function<bool(std::string_view stored, std::string_view typed)>;
+using PasswordCheck = std::function<bool(std::string_view stored, std::string_view typed)>;
 
 // Checks credentials against the users lines. A password value may be a verifier
 // (package/PasswordVerifier.h); others compare as plain text, in constant time either way.
@@ -32,14 +32,14 @@ using TPasswordCheck = std::function<bool(std::string_view stored, std::string_v
 // plain password, is checked against a decoy verifier), so the time of an answer tells nothing
 // about which names exist. Credentials that passed once are remembered (as a digest), so a page
 // with many pictures does not derive the key for each request.
-class TLoginCheck {
+class LoginCheck {
 public:
-    explicit TLoginCheck(TPasswordCheck check = CheckPassword) : check_(std::move(check)) {}
+    explicit LoginCheck(PasswordCheck check = CheckPassword) : check_(std::move(check)) {}
 
-    bool Accepts(const std::vector<std::string>& users, const TCredentials& credentials);
+    bool Accepts(const std::vector<std::string>& users, const Credentials& credentials);
 
 private:
-    TPasswordCheck check_;
+    PasswordCheck check_;
     std::mutex lock_;
     std::set<std::string> accepted_;
 };

@@ -13,7 +13,7 @@ namespace quill::viewer {
 const void* EbookResources = nullptr;
 TEbookManager* EbookManager = nullptr;
 
-TEbookManager::TEbookManager(const void* archive, TManagerOptions options) {
+TEbookManager::TEbookManager(const void* archive, ManagerOptions options) {
     Invoker = std::make_unique<TRes_invoker>(archive);
     Authorized = false;
     {
@@ -46,7 +46,7 @@ TEbookManager::TEbookManager(const void* archive, TManagerOptions options) {
 }
 
 void TEbookManager::StartServer(std::int32_t firstPort) {
-    Server = std::make_unique<THttpPageServer>([this](const TPageRequest& request) { return ServePage(request); });
+    Server = std::make_unique<HttpPageServer>([this](const PageRequest& request) { return ServePage(request); });
     // A port held by another viewer or another program cannot be bound: it is passed over at
     // once, as are the ports the browser refuses. A probe could only confirm that a port bound
     // here has no other server, and waits for the time-out of a holder that never answers.
@@ -86,7 +86,7 @@ void TEbookManager::ClearHighlight() {
     highlight_.Highlight = false;
 }
 
-THighlightState TEbookManager::Highlight() const {
+HighlightState TEbookManager::Highlight() const {
     std::lock_guard guard(highlightLock_);
     return highlight_;
 }

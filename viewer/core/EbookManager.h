@@ -24,18 +24,18 @@
 
 namespace quill::viewer {
 
-class THttpPageServer;
+class HttpPageServer;
 
-struct TManagerOptions {
+struct ManagerOptions {
     // false: no port search and no server; Port is FirstPort and ServePage still answers.
     bool Listen = true;
     std::int32_t FirstPort = FirstServerPort;
     // Installs the input filter; without one the manager installs none.
-    TInputHookFactory InstallHooks;
+    InputHookFactory InstallHooks;
 };
 
 // Search highlighting of served pages, read by a request as one.
-struct THighlightState {
+struct HighlightState {
     bool Highlight = false;
     std::string SearchText;
     bool CaseSensitive = false;
@@ -51,14 +51,14 @@ public:
     // Reads the settings of the archive at archive (every "config.ini" entry), then, when
     // options.Listen, finds a port from options.FirstPort upward and serves there.
     // Raises what its steps raise: a damaged settings entry, no port left to listen on.
-    explicit TEbookManager(const void* archive, TManagerOptions options = {});
+    explicit TEbookManager(const void* archive, ManagerOptions options = {});
     // Stops the server and joins its threads before anything they read is released.
     ~TEbookManager();
     TEbookManager(const TEbookManager&) = delete;
     TEbookManager& operator=(const TEbookManager&) = delete;
 
     // The page server's request handler; safe to call from several threads at once.
-    TPageResponse ServePage(const TPageRequest& request);
+    PageResponse ServePage(const PageRequest& request);
 
     std::string BuildNavigationPage() const;
     std::string BuildAboutPage() const;
@@ -67,38 +67,38 @@ public:
     void SetHighlight(std::string searchText, bool caseSensitive);
     // Highlight off (a document has loaded); the search text and case stay.
     void ClearHighlight();
-    THighlightState Highlight() const;
+    HighlightState Highlight() const;
 
     std::int32_t Port = 0;
     std::string PortText;
     std::unique_ptr<TTransaction_history> History;
-    std::unique_ptr<THttpPageServer> Server;
+    std::unique_ptr<HttpPageServer> Server;
     std::unique_ptr<TRes_invoker> Invoker;
     TResSetup Setup;
     // True once a request has passed the login, or from the start when Setup.Users is empty.
     std::atomic<bool> Authorized{false};
     // The one input filter (keyboard always); null when none was installed.
-    std::unique_ptr<TInputHook> KeyboardHook;
+    std::unique_ptr<InputHook> KeyboardHook;
     // The filter also swallows right clicks on the browser's page (Setup.Context is false).
     bool MouseHook = false;
 
 private:
     void StartServer(std::int32_t firstPort);
-    bool LoginAccepts(const TPageRequest& request);
+    bool LoginAccepts(const PageRequest& request);
     // The entries whose key matches the path, in directory order.
     std::vector<std::int32_t> MatchingEntries(const std::string& path) const;
     // The entries inflated whole, highlighted and appended.
-    std::string HighlightedEntries(const std::vector<std::int32_t>& entries, const THighlightState& highlight) const;
+    std::string HighlightedEntries(const std::vector<std::int32_t>& entries, const HighlightState& highlight) const;
     // Sets the entries as the streamed body: the stored zlib stream itself, marked deflate, when
     // the request takes deflate and one entry matches; else inflated while it is sent. False,
     // and nothing set, when every entry inflates to nothing.
-    bool SetEntryBody(const std::vector<std::int32_t>& entries, bool acceptsDeflate, TPageResponse& response) const;
+    bool SetEntryBody(const std::vector<std::int32_t>& entries, bool acceptsDeflate, PageResponse& response) const;
 
     // EntryKey and index of every entry, sorted by key, then by index.
     std::vector<std::pair<std::string, std::int32_t>> entryKeys_;
-    TLoginCheck login_;
+    LoginCheck login_;
     mutable std::mutex highlightLock_;
-    THighlightState highlight_;
+    HighlightState highlight_;
 };
 
 // The archive address the stub handed over, and the one manager (owned by ShowEbook).

@@ -42,7 +42,7 @@ std::string SearchProgressText(std::int32_t i, std::int32_t n) {
 }
 
 void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSensitive,
-                 const TSearchEvents& events) {
+                 const SearchEvents& events) {
     const std::int32_t n = archive.EntryCount();
     if (n < 3) return;
     // Runs on a worker: whether entry i holds the text.

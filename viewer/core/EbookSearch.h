@@ -16,7 +16,7 @@ namespace quill::viewer {
 // " percent done" after (i * 100) / (n - 1), in integer arithmetic: entry i of n taken.
 std::string SearchProgressText(std::int32_t i, std::int32_t n);
 
-struct TSearchEvents {
+struct SearchEvents {
     // An entry whose text holds the search text, by its name as stored; in entry order.
     std::function<void(const std::string& name)> Found;
     // The progress of the entry just taken, searched or skipped: after the first entry, then
@@ -33,6 +33,6 @@ struct TSearchEvents {
 // Raises the archive's decompression error of an entry that cannot be inflated, in its turn:
 // the entries before it are reported, none after it.
 void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSensitive,
-                 const TSearchEvents& events);
+                 const SearchEvents& events);
 
 }  // namespace quill::viewer

@@ -21,10 +21,10 @@ EntryBytes BytesOf(const TRes_invoker& invoker, std::int32_t entry) {
 
 }  // namespace
 
-TInflatedEntries::TInflatedEntries(const TRes_invoker& invoker, std::vector<std::int32_t> entries)
+InflatedEntries::InflatedEntries(const TRes_invoker& invoker, std::vector<std::int32_t> entries)
     : invoker_(invoker), entries_(std::move(entries)) {}
 
-std::size_t TInflatedEntries::Read(char* buffer, std::size_t capacity) {
+std::size_t InflatedEntries::Read(char* buffer, std::size_t capacity) {
     std::size_t filled = 0;
     while (filled < capacity) {
         if (failed_) {
@@ -51,13 +51,13 @@ std::size_t TInflatedEntries::Read(char* buffer, std::size_t capacity) {
     return filled;
 }
 
-TStoredEntry::TStoredEntry(const TRes_invoker& invoker, std::int32_t entry) {
+StoredEntry::StoredEntry(const TRes_invoker& invoker, std::int32_t entry) {
     const EntryBytes bytes = BytesOf(invoker, entry);
     data_ = bytes.Data;
     size_ = bytes.Size;
 }
 
-std::size_t TStoredEntry::Read(char* buffer, std::size_t capacity) {
+std::size_t StoredEntry::Read(char* buffer, std::size_t capacity) {
     const std::size_t n = std::min(capacity, size_ - sent_);
     std::memcpy(buffer, data_ + sent_, n);
     sent_ += n;
@@ -67,7 +67,7 @@ std::size_t TStoredEntry::Read(char* buffer, std::size_t capacity) {
 EntryStart PeekEntry(const TRes_invoker& invoker, std::int32_t entry) {
     const EntryBytes bytes = BytesOf(invoker, entry);
     try {
-        TInflater inflater(bytes.Data, bytes.Size);
+        Inflater inflater(bytes.Data, bytes.Size);
         char first;
         return inflater.Read(&first, 1) == 1 ? EntryStart::HasBytes : EntryStart::Empty;
     } catch (const ZlibError&) {

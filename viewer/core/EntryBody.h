@@ -14,24 +14,24 @@ namespace quill::viewer {
 
 // Every listed entry inflated in turn, appended in list order. A zlib error ends the body with
 // zlib's text after whatever was inflated before it.
-class TInflatedEntries final : public TBodySource {
+class InflatedEntries final : public BodySource {
 public:
-    TInflatedEntries(const TRes_invoker& invoker, std::vector<std::int32_t> entries);
+    InflatedEntries(const TRes_invoker& invoker, std::vector<std::int32_t> entries);
     std::size_t Read(char* buffer, std::size_t capacity) override;
 
 private:
     const TRes_invoker& invoker_;
     std::vector<std::int32_t> entries_;
     std::size_t next_ = 0;              // the next entry to open
-    std::optional<TInflater> current_;
+    std::optional<Inflater> current_;
     std::string error_;                 // the error text still to send
     bool failed_ = false;
 };
 
 // An entry's zlib stream as the archive stores it.
-class TStoredEntry final : public TBodySource {
+class StoredEntry final : public BodySource {
 public:
-    TStoredEntry(const TRes_invoker& invoker, std::int32_t entry);
+    StoredEntry(const TRes_invoker& invoker, std::int32_t entry);
     std::size_t Read(char* buffer, std::size_t capacity) override;
     std::optional<std::uint64_t> Length() const override { return size_; }
 

@@ -28,13 +28,13 @@ std::string ChunkSizeLine(std::size_t size) {
 
 std::string LoopbackHost(std::int32_t port) { return "127.0.0.1:" + std::to_string(port); }
 
-TPageResponse CallHandler(const TPageHandler& handler, const TPageRequest& request) {
+PageResponse CallHandler(const PageHandler& handler, const PageRequest& request) {
     try {
         return handler(request);
     } catch (const std::exception& error) {
-        return TPageResponse{500, {{"Content-Type", "text/html"}}, error.what(), nullptr};
+        return PageResponse{500, {{"Content-Type", "text/html"}}, error.what(), nullptr};
     } catch (...) {
-        return TPageResponse{500, {{"Content-Type", "text/html"}}, "Internal server error", nullptr};
+        return PageResponse{500, {{"Content-Type", "text/html"}}, "Internal server error", nullptr};
     }
 }
 
@@ -50,7 +50,7 @@ std::string RefusalAnswer(int status) {
     return text + body;
 }
 
-TAnswerWriter::TAnswerWriter(TPageResponse response, bool headOnly, bool keepAlive, bool chunkedAllowed,
+AnswerWriter::AnswerWriter(PageResponse response, bool headOnly, bool keepAlive, bool chunkedAllowed,
                              std::vector<char>& buffer)
     : response_(std::move(response)), buffer_(buffer), headOnly_(headOnly), keepAlive_(keepAlive) {
     std::optional<std::uint64_t> length;
@@ -73,7 +73,7 @@ TAnswerWriter::TAnswerWriter(TPageResponse response, bool headOnly, bool keepAli
     head_ += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
 }
 
-std::size_t TAnswerWriter::Fill() {
+std::size_t AnswerWriter::Fill() {
     if (buffer_.size() < AnswerPieceBytes) buffer_.resize(AnswerPieceBytes);
     std::size_t filled = 0;
     while (filled < buffer_.size()) {
@@ -87,7 +87,7 @@ std::size_t TAnswerWriter::Fill() {
     return filled;
 }
 
-std::array<std::string_view, 2> TAnswerWriter::Next() {
+std::array<std::string_view, 2> AnswerWriter::Next() {
     if (done_) return {};
     if (!headSent_) {
         headSent_ = true;
@@ -111,11 +111,11 @@ std::array<std::string_view, 2> TAnswerWriter::Next() {
     return {head_, std::string_view(buffer_.data(), pending_)};
 }
 
-std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const TPageHandler& handler) {
+std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const PageHandler& handler) {
     std::string written;
     std::vector<char> buffer;
     for (;;) {
-        TRequestParser parser;
+        RequestParser parser;
         PrepareParser(parser);
         boost::system::error_code error;
         // Gives the parser what is left; false when nothing is (the server would wait).
@@ -130,7 +130,7 @@ std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const T
             if (const int status = RefusalForReadError(error, true)) written += RefusalAnswer(status);
             return written;
         }
-        const TRequestPlan plan = PlanRequest(parser, port);
+        const RequestPlan plan = PlanRequest(parser, port);
         if (plan.Refusal != 0) return written + RefusalAnswer(plan.Refusal);
         if (!parser.is_done()) {
             if (plan.ExpectsContinue) written += ContinueAnswer;
@@ -142,7 +142,7 @@ std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const T
                 return written;
             }
         }
-        TAnswerWriter answer(CallHandler(handler, plan.Request), plan.HeadOnly, plan.KeepAlive,
+        AnswerWriter answer(CallHandler(handler, plan.Request), plan.HeadOnly, plan.KeepAlive,
                              plan.ChunkedAllowed, buffer);
         for (auto parts = answer.Next(); !parts[0].empty() || !parts[1].empty(); parts = answer.Next())
             written.append(parts[0]).append(parts[1]);

@@ -15,7 +15,7 @@
 
 namespace quill::viewer {
 
-using TPageHandler = std::function<TPageResponse(const TPageRequest&)>;
+using PageHandler = std::function<PageResponse(const PageRequest&)>;
 
 // A request head beyond this gets 431, a body beyond it 413; neither is kept in memory.
 inline constexpr std::size_t MaxRequestHeadBytes = 64 * 1024;
@@ -27,7 +27,7 @@ inline constexpr std::size_t AnswerPieceBytes = 64 * 1024;
 std::string LoopbackHost(std::int32_t port);
 
 // The handler's answer; an exception becomes status 500 with its text as the body.
-TPageResponse CallHandler(const TPageHandler& handler, const TPageRequest& request);
+PageResponse CallHandler(const PageHandler& handler, const PageRequest& request);
 
 // A refusal made before any handler runs: the status with a short text, closing the
 // connection. A 403 carries no text.
@@ -37,10 +37,10 @@ std::string RefusalAnswer(int status);
 // pieces. A body whose length is known before it is sent (a text, a stored stream, a streamed
 // body that ends within its first piece) goes with Content-Length; any other chunked, or, where
 // the client cannot take that, until the connection closes. A HEAD answer sends no body.
-class TAnswerWriter {
+class AnswerWriter {
 public:
     // buffer holds the pieces of a streamed body; the server keeps one per connection.
-    TAnswerWriter(TPageResponse response, bool headOnly, bool keepAlive, bool chunkedAllowed,
+    AnswerWriter(PageResponse response, bool headOnly, bool keepAlive, bool chunkedAllowed,
                   std::vector<char>& buffer);
 
     // The next bytes to send, in two parts (either may be empty); both empty once the answer
@@ -54,7 +54,7 @@ private:
     // Reads the stream into buffer until it is full or the stream has ended.
     std::size_t Fill();
 
-    TPageResponse response_;
+    PageResponse response_;
     std::vector<char>& buffer_;
     bool headOnly_;
     bool keepAlive_;
@@ -70,6 +70,6 @@ private:
 // Answers the requests in bytes as one connection of the server on port answers them (one
 // after the other while the connection is kept), and returns what the server writes. A request
 // left incomplete gets nothing: the server would wait for the rest until its deadline.
-std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const TPageHandler& handler);
+std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const PageHandler& handler);
 
 }  // namespace quill::viewer

@@ -55,7 +55,7 @@ std::size_t ConnectionLimit() {
                                    16, MostConnections);
 }
 
-class TConnection;
+class Connection;
 
 std::vector<std::unique_ptr<net::io_context>> MakeContexts(unsigned count) {
     std::vector<std::unique_ptr<net::io_context>> contexts;
@@ -71,22 +71,22 @@ std::vector<net::executor_work_guard<net::io_context::executor_type>> KeepRunnin
 }
 
 // What the server's threads share: the handler, the connections and the I/O contexts.
-struct TServerState {
-    explicit TServerState(TPageHandler h) : handler(std::move(h)) {}
+struct ServerState {
+    explicit ServerState(PageHandler h) : handler(std::move(h)) {}
 
     void Accept();
-    void Register(const std::shared_ptr<TConnection>& connection);
-    void Unregister(std::list<std::weak_ptr<TConnection>>::iterator at);
+    void Register(const std::shared_ptr<Connection>& connection);
+    void Unregister(std::list<std::weak_ptr<Connection>>::iterator at);
     // Closes the connection that has waited longest for a request head.
     void CloseOldestWaiting();
 
-    TPageHandler handler;
+    PageHandler handler;
     std::int32_t port = 0;
     std::size_t maxConnections = MostConnections;
     // Declared before the I/O context: connections still held by its handlers unregister
     // while it is destroyed.
     std::mutex connectionsLock;
-    std::list<std::weak_ptr<TConnection>> connections;  // in the order they were accepted
+    std::list<std::weak_ptr<Connection>> connections;  // in the order they were accepted
     std::size_t connectionCount = 0;
 
     // One I/O context per thread: a connection's steps all run on the thread that accepted it
@@ -104,11 +104,11 @@ struct TServerState {
 
 // One client connection: reads request heads and bodies under their deadlines, answers, and
 // keeps the connection or closes it. All its steps run on the one thread of its I/O context.
-class TConnection : public std::enable_shared_from_this<TConnection> {
+class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    TConnection(tcp::socket socket, TServerState& server)
+    Connection(tcp::socket socket, ServerState& server)
         : server_(server), stream_(std::move(socket)), buffer_(MaxRequestHeadBytes + MaxRequestBodyBytes) {}
-    ~TConnection() { server_.Unregister(registration_); }
+    ~Connection() { server_.Unregister(registration_); }
 
     void Start() { net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHead(); }); }
     // Closes the socket from any thread; the steps under way end.
@@ -125,7 +125,7 @@ public:
     // chosen again while its close is on its way.
     bool TakeIfWaiting() { return waitingForHead_.exchange(false); }
 
-    std::list<std::weak_ptr<TConnection>>::iterator registration_;
+    std::list<std::weak_ptr<Connection>>::iterator registration_;
 
 private:
     void ReadHead() {
@@ -213,12 +213,12 @@ private:
 
     static constexpr std::string_view ContinueText = "HTTP/1.1 100 Continue\r\n\r\n";
 
-    TServerState& server_;
+    ServerState& server_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
-    std::optional<TRequestParser> parser_;
-    TRequestPlan plan_;
-    std::optional<TAnswerWriter> answer_;
+    std::optional<RequestParser> parser_;
+    RequestPlan plan_;
+    std::optional<AnswerWriter> answer_;
     std::vector<char> pieces_;  // the pieces of streamed answers, kept for the next request
     std::string refusal_;
     std::size_t lingered_ = 0;
@@ -227,11 +227,11 @@ private:
 
 }  // namespace
 
-struct THttpPageServer::Impl : TServerState {
-    using TServerState::TServerState;
+struct HttpPageServer::Impl : ServerState {
+    using ServerState::ServerState;
 };
 
-void TServerState::Accept() {
+void ServerState::Accept() {
     net::io_context& context = *contexts[nextContext++ % contexts.size()];
     acceptor.async_accept(context, [this](beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted) return;
@@ -244,14 +244,14 @@ void TServerState::Accept() {
             });
             return;
         }
-        auto connection = std::make_shared<TConnection>(std::move(socket), *this);
+        auto connection = std::make_shared<Connection>(std::move(socket), *this);
         Register(connection);
         connection->Start();
         Accept();
     });
 }
 
-void TServerState::Register(const std::shared_ptr<TConnection>& connection) {
+void ServerState::Register(const std::shared_ptr<Connection>& connection) {
     bool full = false;
     {
         std::lock_guard guard(connectionsLock);
@@ -261,16 +261,16 @@ void TServerState::Register(const std::shared_ptr<TConnection>& connection) {
     if (full) CloseOldestWaiting();
 }
 
-void TServerState::Unregister(std::list<std::weak_ptr<TConnection>>::iterator at) {
+void ServerState::Unregister(std::list<std::weak_ptr<Connection>>::iterator at) {
     std::lock_guard guard(connectionsLock);
     connections.erase(at);
     --connectionCount;
 }
 
-void TServerState::CloseOldestWaiting() {
+void ServerState::CloseOldestWaiting() {
     // A connection may end on another thread meanwhile: the ones looked at are released only
     // after the lock, since the last release unregisters under it.
-    std::vector<std::shared_ptr<TConnection>> looked;
+    std::vector<std::shared_ptr<Connection>> looked;
     {
         std::lock_guard guard(connectionsLock);
         for (const auto& weak : connections) {
@@ -283,11 +283,11 @@ void TServerState::CloseOldestWaiting() {
     }
 }
 
-THttpPageServer::THttpPageServer(Handler handler) : impl_(std::make_unique<Impl>(std::move(handler))) {}
+HttpPageServer::HttpPageServer(Handler handler) : impl_(std::make_unique<Impl>(std::move(handler))) {}
 
-THttpPageServer::~THttpPageServer() { Stop(); }
+HttpPageServer::~HttpPageServer() { Stop(); }
 
-bool THttpPageServer::Bind(std::int32_t port) {
+bool HttpPageServer::Bind(std::int32_t port) {
     beast::error_code error;
     tcp::acceptor& acceptor = impl_->acceptor;
     if (acceptor.is_open()) acceptor.close(error);
@@ -305,13 +305,13 @@ bool THttpPageServer::Bind(std::int32_t port) {
     return true;
 }
 
-void THttpPageServer::Start() {
+void HttpPageServer::Start() {
     impl_->maxConnections = ConnectionLimit();
     impl_->Accept();
     for (auto& context : impl_->contexts) impl_->threads.emplace_back([&context] { context->run(); });
 }
 
-void THttpPageServer::Stop() {
+void HttpPageServer::Stop() {
     std::lock_guard guard(impl_->stopLock);
     if (impl_->stopped) return;
     impl_->stopped = true;
@@ -320,7 +320,7 @@ void THttpPageServer::Stop() {
     beast::error_code ignored;
     impl_->acceptor.close(ignored);
     // No server thread runs any more: the connections close here, whatever their clients do.
-    std::vector<std::shared_ptr<TConnection>> open;
+    std::vector<std::shared_ptr<Connection>> open;
     {
         std::lock_guard connectionsGuard(impl_->connectionsLock);
         for (const auto& weak : impl_->connections)

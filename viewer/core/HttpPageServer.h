@@ -1,6 +1,6 @@
 #pragma once
 // The page server on the loopback address: an event-driven HTTP server (Boost.Beast on Asio)
-// behind a request handler that works on TPageRequest and TPageResponse. A few threads serve
+// behind a request handler that works on PageRequest and PageResponse. A few threads serve
 // any number of connections; GET, HEAD and POST reach the handler alike (HEAD without the body).
 // The rules of a request and the framing of answers are in HttpExchange.h.
 //
@@ -16,15 +16,15 @@
 
 namespace quill::viewer {
 
-class THttpPageServer {
+class HttpPageServer {
 public:
-    using Handler = TPageHandler;
+    using Handler = PageHandler;
 
-    explicit THttpPageServer(Handler handler);
+    explicit HttpPageServer(Handler handler);
     // Stops the server first.
-    ~THttpPageServer();
-    THttpPageServer(const THttpPageServer&) = delete;
-    THttpPageServer& operator=(const THttpPageServer&) = delete;
+    ~HttpPageServer();
+    HttpPageServer(const HttpPageServer&) = delete;
+    HttpPageServer& operator=(const HttpPageServer&) = delete;
 
     // Binds and listens on 127.0.0.1:port; false when that fails (the port is held, say).
     // Connections wait in the backlog until Start.

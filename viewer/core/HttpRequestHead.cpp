@@ -38,7 +38,7 @@ Coding ReadCoding(std::string_view item) {
 
 }  // namespace
 
-void PrepareParser(TRequestParser& parser) {
+void PrepareParser(RequestParser& parser) {
     parser.header_limit(static_cast<std::uint32_t>(MaxRequestHeadBytes));
     // The parser would refuse a declared length beyond its limit before the head can be looked
     // at; the limit is set once the Host has been checked.
@@ -58,9 +58,9 @@ bool AcceptsDeflate(std::string_view acceptEncoding) {
     return deflate.value_or(any);
 }
 
-TRequestPlan PlanRequest(const TRequestParser& parser, std::int32_t port) {
+RequestPlan PlanRequest(const RequestParser& parser, std::int32_t port) {
     const auto& head = parser.get();
-    TRequestPlan plan;
+    RequestPlan plan;
     const http::verb method = head.method();
     if (method != http::verb::get && method != http::verb::head && method != http::verb::post) {
         plan.Refusal = 405;

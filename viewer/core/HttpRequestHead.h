@@ -8,15 +8,15 @@
 
 namespace quill::viewer {
 
-using TRequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+using RequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
 // A parser for the next request: the head limit, and no body limit until the head has passed.
-void PrepareParser(TRequestParser& parser);
+void PrepareParser(RequestParser& parser);
 
 // What the server does with a request whose head is in.
-struct TRequestPlan {
+struct RequestPlan {
     int Refusal = 0;  // a status to refuse with before the handler runs; 0 to go on
-    TPageRequest Request;
+    PageRequest Request;
     bool HeadOnly = false;         // HEAD: no body in the answer
     bool KeepAlive = false;        // the client keeps the connection for another request
     bool ChunkedAllowed = false;   // HTTP/1.1 client
@@ -27,7 +27,7 @@ struct TRequestPlan {
 // (two or more: 400), that Host (another: 403), the Authorization scheme (one header of the
 // Basic scheme; another scheme or two headers: 400), the declared body length (beyond the
 // limit: 413). The body is read only after all of them passed.
-TRequestPlan PlanRequest(const TRequestParser& parser, std::int32_t port);
+RequestPlan PlanRequest(const RequestParser& parser, std::int32_t port);
 
 // The refusal for a failed read: 431 for a head beyond the limit, 413 for a body beyond it,
 // 400 for a malformed request; 0 when the connection just ends (closed, reset, out of time).

@@ -7,13 +7,13 @@
 namespace quill::viewer {
 
 // An installed input filter; destroying it removes it.
-class TInputHook {
+class InputHook {
 public:
-    virtual ~TInputHook() = default;
+    virtual ~InputHook() = default;
 };
 
 // Installs the filter for the calling thread: keyboard always, right clicks on the browser's
 // page too when filterMouse is true. May return null when nothing could be installed.
-using TInputHookFactory = std::function<std::unique_ptr<TInputHook>(bool filterMouse)>;
+using InputHookFactory = std::function<std::unique_ptr<InputHook>(bool filterMouse)>;
 
 }  // namespace quill::viewer

@@ -4,13 +4,13 @@
 
 namespace quill::viewer {
 
-std::string TPageResponse::Header(std::string_view name) const {
+std::string PageResponse::Header(std::string_view name) const {
     for (const auto& [key, value] : Headers)
         if (SameTextAscii(key, name)) return value;
     return {};
 }
 
-void TPageResponse::SetHeader(std::string name, std::string value) {
+void PageResponse::SetHeader(std::string name, std::string value) {
     for (auto& [key, old] : Headers)
         if (SameTextAscii(key, name)) {
             old = std::move(value);
@@ -19,7 +19,7 @@ void TPageResponse::SetHeader(std::string name, std::string value) {
     Headers.emplace_back(std::move(name), std::move(value));
 }
 
-void TPageResponse::ReadStreamIntoBody() {
+void PageResponse::ReadStreamIntoBody() {
     if (!Stream) return;
     Body.clear();
     char piece[16384];

@@ -12,7 +12,7 @@
 
 namespace quill::viewer {
 
-struct TPageRequest {
+struct PageRequest {
     std::string Path;                          // decoded (see DecodeRequestPath), without the query
     std::string Host;                          // the Host header; empty when none was sent
     std::optional<std::string> Authorization;  // the Authorization header, when one was sent
@@ -20,9 +20,9 @@ struct TPageRequest {
 };
 
 // A body that the server reads piece by piece while it sends it.
-class TBodySource {
+class BodySource {
 public:
-    virtual ~TBodySource() = default;
+    virtual ~BodySource() = default;
     // Fills up to capacity bytes of buffer; 0 once the body has ended. Does not throw: a body
     // that fails part-way ends with a text of its own.
     virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
@@ -30,12 +30,12 @@ public:
     virtual std::optional<std::uint64_t> Length() const { return std::nullopt; }
 };
 
-struct TPageResponse {
+struct PageResponse {
     int Status = 200;
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string Body;
     // When set, the body comes from here (piece by piece) and Body is not sent.
-    std::unique_ptr<TBodySource> Stream;
+    std::unique_ptr<BodySource> Stream;
 
     // The first header of that name (letter case ignored); empty when there is none.
     std::string Header(std::string_view name) const;

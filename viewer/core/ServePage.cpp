@@ -16,8 +16,8 @@ namespace quill::viewer {
 
 namespace {
 
-TPageResponse HtmlAnswer(int status, std::string body) {
-    TPageResponse response;
+PageResponse HtmlAnswer(int status, std::string body) {
+    PageResponse response;
     response.Status = status;
     response.SetHeader("Cache-Control", "no-cache");
     response.SetHeader("Content-Type", "text/html");
@@ -26,14 +26,14 @@ TPageResponse HtmlAnswer(int status, std::string body) {
 }
 
 // The generated pages hold the settings' 8-bit text, which is UTF-8.
-TPageResponse GeneratedAnswer(std::string page) {
-    TPageResponse response = HtmlAnswer(200, std::move(page));
+PageResponse GeneratedAnswer(std::string page) {
+    PageResponse response = HtmlAnswer(200, std::move(page));
     response.SetHeader("Content-Type", "text/html; charset=utf-8");
     return response;
 }
 
-TPageResponse LoginAnswer() {
-    TPageResponse response = HtmlAnswer(401, "<HTML><BODY><H2>401 Unauthorized</H2></BODY></HTML>");
+PageResponse LoginAnswer() {
+    PageResponse response = HtmlAnswer(401, "<HTML><BODY><H2>401 Unauthorized</H2></BODY></HTML>");
     response.SetHeader("WWW-Authenticate", "Basic realm=\"" + std::string(LoginRealm) + "\"");
     return response;
 }
@@ -44,20 +44,20 @@ std::string HighlightSpan(std::string_view searchText) {
 
 }  // namespace
 
-TPageResponse TEbookManager::ServePage(const TPageRequest& request) {
+PageResponse TEbookManager::ServePage(const PageRequest& request) {
     // Pages of other sites that reach this port through a name of their own get nothing.
-    if (request.Host != LoopbackHost(Port)) return TPageResponse{403, {}, {}, nullptr};
+    if (request.Host != LoopbackHost(Port)) return PageResponse{403, {}, {}, nullptr};
     const std::string& path = request.Path;
-    if (path.empty() || path == "/") return TPageResponse{};
+    if (path.empty() || path == "/") return PageResponse{};
     if (!History->HasPending()) return HtmlAnswer(200, std::string(TransactionNotInitiatedText));
     if (path == NavigationPagePath) return GeneratedAnswer(BuildNavigationPage());
     if (path == AboutPagePath) return GeneratedAnswer(BuildAboutPage());
     if (!LoginAccepts(request)) return LoginAnswer();
 
-    TPageResponse response = HtmlAnswer(200, {});
+    PageResponse response = HtmlAnswer(200, {});
     response.SetHeader("Content-Type", std::string(ContentTypeOf(path)));
     const std::vector<std::int32_t> entries = MatchingEntries(path);
-    const THighlightState highlight = Highlight();
+    const HighlightState highlight = Highlight();
     if (highlight.Highlight && !IsBinaryExtension(ExtensionOf(path))) {
         try {
             response.Body = HighlightedEntries(entries, highlight);
@@ -76,10 +76,10 @@ TPageResponse TEbookManager::ServePage(const TPageRequest& request) {
     return response;
 }
 
-bool TEbookManager::LoginAccepts(const TPageRequest& request) {
+bool TEbookManager::LoginAccepts(const PageRequest& request) {
     if (Setup.Users.empty()) return true;
     if (!request.Authorization) return false;
-    std::optional<TCredentials> credentials = ParseBasicCredentials(*request.Authorization);
+    std::optional<Credentials> credentials = ParseBasicCredentials(*request.Authorization);
     if (!credentials || !login_.Accepts(Setup.Users, *credentials)) return false;
     Authorized = true;
     return true;
@@ -95,7 +95,7 @@ std::vector<std::int32_t> TEbookManager::MatchingEntries(const std::string& path
 }
 
 std::string TEbookManager::HighlightedEntries(const std::vector<std::int32_t>& entries,
-                                              const THighlightState& highlight) const {
+                                              const HighlightState& highlight) const {
     const std::string span = HighlightSpan(highlight.SearchText);
     MemoryStream body;
     for (const std::int32_t index : entries) {
@@ -107,7 +107,7 @@ std::string TEbookManager::HighlightedEntries(const std::vector<std::int32_t>& e
 }
 
 bool TEbookManager::SetEntryBody(const std::vector<std::int32_t>& entries, bool acceptsDeflate,
-                                TPageResponse& response) const {
+                                PageResponse& response) const {
     std::vector<EntryStart> starts;
     for (const std::int32_t index : entries) starts.push_back(PeekEntry(*Invoker, index));
     if (std::all_of(starts.begin(), starts.end(), [](EntryStart start) { return start == EntryStart::Empty; }))
@@ -115,9 +115,9 @@ bool TEbookManager::SetEntryBody(const std::vector<std::int32_t>& entries, bool 
     // A damaged stream is inflated, so that its error is the answer rather than the browser's.
     if (acceptsDeflate && entries.size() == 1 && starts.front() == EntryStart::HasBytes) {
         response.SetHeader("Content-Encoding", "deflate");
-        response.Stream = std::make_unique<TStoredEntry>(*Invoker, entries.front());
+        response.Stream = std::make_unique<StoredEntry>(*Invoker, entries.front());
     } else {
-        response.Stream = std::make_unique<TInflatedEntries>(*Invoker, entries);
+        response.Stream = std::make_unique<InflatedEntries>(*Invoker, entries);
     }
     return true;
 }

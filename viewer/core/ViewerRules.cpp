@@ -48,7 +48,7 @@ bool TitleDiffersFromUrl(std::string_view title, std::string_view url) {
     return scheme == std::string_view::npos || title != url.substr(scheme + 3);
 }
 
-TResolutionParts SplitResolution(std::string_view resolution) {
+ResolutionParts SplitResolution(std::string_view resolution) {
     const std::size_t x = resolution.find('x');
     if (x == std::string_view::npos) return {};
     return {std::string(resolution.substr(0, x)), std::string(resolution.substr(x + 1))};

@@ -53,11 +53,11 @@ bool TitleDiffersFromUrl(std::string_view title, std::string_view url);
 
 // The window size setting: exactly "Maximized", or width "x" height.
 inline constexpr std::string_view MaximizedResolution = "Maximized";
-struct TResolutionParts {
+struct ResolutionParts {
     std::string Width;   // the text before the first lower-case "x"; empty without one
     std::string Height;  // the text after it; empty without one
 };
-TResolutionParts SplitResolution(std::string_view resolution);
+ResolutionParts SplitResolution(std::string_view resolution);
 
 // A text that is not a whole number.
 class EConvertError : public std::runtime_error {

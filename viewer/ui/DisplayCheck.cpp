@@ -22,14 +22,14 @@ std::optional<std::string> Variable(const char* name) {
 bool NonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
 
 // The compositor's socket as the Wayland client library finds it.
-std::optional<std::string> WaylandSocketPath(const TDisplayEnvironment& environment) {
+std::optional<std::string> WaylandSocketPath(const DisplayEnvironment& environment) {
     const std::string name = environment.WaylandDisplay.value_or("wayland-0");
     if (!name.empty() && name.front() == '/') return name;
     if (!NonEmpty(environment.RuntimeDir)) return std::nullopt;
     return *environment.RuntimeDir + "/" + name;
 }
 
-bool ConnectX11(const std::string& display, TDisplayHold& hold) {
+bool ConnectX11(const std::string& display, DisplayHold& hold) {
     xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
@@ -53,12 +53,12 @@ bool ConnectUnixSocket(const std::string& path) {
 
 }  // namespace
 
-TDisplayEnvironment TDisplayEnvironment::FromProcess() {
+DisplayEnvironment DisplayEnvironment::FromProcess() {
     return {Variable("QT_QPA_PLATFORM"), Variable("DISPLAY"),         Variable("WAYLAND_DISPLAY"),
             Variable("WAYLAND_SOCKET"),  Variable("XDG_RUNTIME_DIR"), Variable("XDG_SESSION_TYPE")};
 }
 
-std::vector<std::string> PlatformCandidates(const TDisplayEnvironment& environment) {
+std::vector<std::string> PlatformCandidates(const DisplayEnvironment& environment) {
     std::vector<std::string> candidates;
     if (NonEmpty(environment.Platform)) {
         std::string_view list = *environment.Platform;
@@ -76,7 +76,7 @@ std::vector<std::string> PlatformCandidates(const TDisplayEnvironment& environme
     return candidates;
 }
 
-bool CanOpenDisplay(const TDisplayEnvironment& environment, const TDisplayProbes& probes) {
+bool CanOpenDisplay(const DisplayEnvironment& environment, const DisplayProbes& probes) {
     for (const std::string& platform : PlatformCandidates(environment)) {
         if (platform == "xcb") {
             if (NonEmpty(environment.Display) && probes.X11(*environment.Display)) return true;
@@ -91,14 +91,14 @@ bool CanOpenDisplay(const TDisplayEnvironment& environment, const TDisplayProbes
     return false;
 }
 
-TDisplayHold::~TDisplayHold() { Keep(nullptr); }
+DisplayHold::~DisplayHold() { Keep(nullptr); }
 
-void TDisplayHold::Keep(void* connection) {
+void DisplayHold::Keep(void* connection) {
     if (connection_ != nullptr) xcb_disconnect(static_cast<xcb_connection_t*>(connection_));
     connection_ = connection;
 }
 
-TDisplayProbes SystemDisplayProbes(TDisplayHold& hold) {
+DisplayProbes SystemDisplayProbes(DisplayHold& hold) {
     return {[&hold](const std::string& display) { return ConnectX11(display, hold); }, ConnectUnixSocket};
 }
 

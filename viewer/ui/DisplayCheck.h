@@ -10,7 +10,7 @@
 namespace quill::viewer {
 
 // The environment variables the choice depends on; an unset variable is nothing.
-struct TDisplayEnvironment {
+struct DisplayEnvironment {
     std::optional<std::string> Platform{};        // QT_QPA_PLATFORM
     std::optional<std::string> Display{};         // DISPLAY
     std::optional<std::string> WaylandDisplay{};  // WAYLAND_DISPLAY
@@ -18,31 +18,31 @@ struct TDisplayEnvironment {
     std::optional<std::string> RuntimeDir{};      // XDG_RUNTIME_DIR
     std::optional<std::string> SessionType{};     // XDG_SESSION_TYPE
 
-    static TDisplayEnvironment FromProcess();
+    static DisplayEnvironment FromProcess();
 };
 
 // Connects to a window system: an X display by name, a Wayland compositor by socket path.
-struct TDisplayProbes {
+struct DisplayProbes {
     std::function<bool(const std::string& display)> X11;
     std::function<bool(const std::string& socketPath)> Wayland;
 };
 
 // The platform plugins the GUI library tries, in order, without their options.
-std::vector<std::string> PlatformCandidates(const TDisplayEnvironment& environment);
+std::vector<std::string> PlatformCandidates(const DisplayEnvironment& environment);
 
 // False only when every candidate needs a display that cannot be reached; platforms that need
 // none (offscreen, vnc ...) and names this check does not know count as reachable.
-bool CanOpenDisplay(const TDisplayEnvironment& environment, const TDisplayProbes& probes);
+bool CanOpenDisplay(const DisplayEnvironment& environment, const DisplayProbes& probes);
 
 // Keeps the X connection a probe opened. An X server that resets when its last client leaves
 // (Xvfb does, for 20 ms) would otherwise reset between the check and the application's own
 // connection; hold it until the application object exists.
-class TDisplayHold {
+class DisplayHold {
 public:
-    TDisplayHold() = default;
-    ~TDisplayHold();
-    TDisplayHold(const TDisplayHold&) = delete;
-    TDisplayHold& operator=(const TDisplayHold&) = delete;
+    DisplayHold() = default;
+    ~DisplayHold();
+    DisplayHold(const DisplayHold&) = delete;
+    DisplayHold& operator=(const DisplayHold&) = delete;
 
     void Keep(void* connection);
 
@@ -51,6 +51,6 @@ private:
 };
 
 // The probes over the real X and Wayland sockets; an X connection that succeeded goes to hold.
-TDisplayProbes SystemDisplayProbes(TDisplayHold& hold);
+DisplayProbes SystemDisplayProbes(DisplayHold& hold);
 
 }  // namespace quill::viewer

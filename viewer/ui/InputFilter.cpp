@@ -12,23 +12,23 @@ namespace quill::viewer {
 
 namespace {
 
-class TInstalledInputFilter final : public TInputHook {
+class InstalledInputFilter final : public InputHook {
 public:
-    TInstalledInputFilter(bool filterMouse, TBrowserPagePredicate isBrowserPage)
+    InstalledInputFilter(bool filterMouse, BrowserPagePredicate isBrowserPage)
         : filter_(filterMouse, std::move(isBrowserPage)) {
         QCoreApplication::instance()->installEventFilter(&filter_);
     }
-    ~TInstalledInputFilter() override {
+    ~InstalledInputFilter() override {
         if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(&filter_);
     }
 
 private:
-    TInputFilter filter_;
+    InputFilter filter_;
 };
 
 }  // namespace
 
-TBrowserPagePredicate InsideWidgetOfClass(const char* className) {
+BrowserPagePredicate InsideWidgetOfClass(const char* className) {
     return [name = std::string(className)](const QObject* receiver) {
         const QWidget* widget = qobject_cast<const QWidget*>(receiver);
         for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
@@ -37,23 +37,23 @@ TBrowserPagePredicate InsideWidgetOfClass(const char* className) {
     };
 }
 
-TInputFilter::TInputFilter(bool filterMouse, TBrowserPagePredicate isBrowserPage)
+InputFilter::InputFilter(bool filterMouse, BrowserPagePredicate isBrowserPage)
     : filterMouse_(filterMouse), isBrowserPage_(std::move(isBrowserPage)) {}
 
-bool TInputFilter::SwallowsKey(const QKeyEvent& event) {
+bool InputFilter::SwallowsKey(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return false;
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::AltModifier)) return false;
     return event.key() == Qt::Key_C || (event.key() == Qt::Key_Insert && !(modifiers & Qt::KeypadModifier));
 }
 
-bool TInputFilter::SwallowsMouse(const QObject* receiver, const QMouseEvent& event) const {
+bool InputFilter::SwallowsMouse(const QObject* receiver, const QMouseEvent& event) const {
     if (!filterMouse_ || event.button() != Qt::RightButton) return false;
     if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonRelease) return false;
     return isBrowserPage_ && isBrowserPage_(receiver);
 }
 
-bool TInputFilter::eventFilter(QObject* watched, QEvent* event) {
+bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
         return SwallowsKey(*static_cast<QKeyEvent*>(event));
@@ -69,10 +69,10 @@ bool TInputFilter::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-TInputHookFactory InputFilterFactory(TBrowserPagePredicate isBrowserPage) {
-    return [isBrowserPage = std::move(isBrowserPage)](bool filterMouse) -> std::unique_ptr<TInputHook> {
+InputHookFactory InputFilterFactory(BrowserPagePredicate isBrowserPage) {
+    return [isBrowserPage = std::move(isBrowserPage)](bool filterMouse) -> std::unique_ptr<InputHook> {
         if (!QCoreApplication::instance()) return nullptr;
-        return std::make_unique<TInstalledInputFilter>(filterMouse, isBrowserPage);
+        return std::make_unique<InstalledInputFilter>(filterMouse, isBrowserPage);
     };
 }
 

@@ -17,15 +17,15 @@ class QMouseEvent;
 namespace quill::viewer {
 
 // Whether an event's receiver is the browser's page.
-using TBrowserPagePredicate = std::function<bool(const QObject* receiver)>;
+using BrowserPagePredicate = std::function<bool(const QObject* receiver)>;
 
 // True for a widget that is, or lies inside (within its window), a widget whose class inherits
 // className (QObject::inherits). The browser view draws its page in a child widget.
-TBrowserPagePredicate InsideWidgetOfClass(const char* className);
+BrowserPagePredicate InsideWidgetOfClass(const char* className);
 
-class TInputFilter : public QObject {
+class InputFilter : public QObject {
 public:
-    TInputFilter(bool filterMouse, TBrowserPagePredicate isBrowserPage);
+    InputFilter(bool filterMouse, BrowserPagePredicate isBrowserPage);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -34,11 +34,11 @@ public:
 
 private:
     bool filterMouse_;
-    TBrowserPagePredicate isBrowserPage_;
+    BrowserPagePredicate isBrowserPage_;
 };
 
-// Installs a TInputFilter on the application for the manager (TManagerOptions::InstallHooks);
+// Installs a InputFilter on the application for the manager (ManagerOptions::InstallHooks);
 // the handle removes it. Without an application object nothing is installed.
-TInputHookFactory InputFilterFactory(TBrowserPagePredicate isBrowserPage = InsideWidgetOfClass("QWebEngineView"));
+InputHookFactory InputFilterFactory(BrowserPagePredicate isBrowserPage = InsideWidgetOfClass("QWebEngineView"));
 
 }  // namespace quill::viewer

@@ -13,10 +13,10 @@ namespace {
 
 class ModalLoginDialogs final : public LoginDialogSeam {
 public:
-    std::optional<TLoginAnswer> Run(QWidget* parent, const QString& realm, const QUrl&) override {
-        TLoginDialog dialog(parent, realm);
+    std::optional<EnteredLogin> Run(QWidget* parent, const QString& realm, const QUrl&) override {
+        LoginDialog dialog(parent, realm);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return TLoginAnswer{dialog.UserEdit->text(), dialog.PasswordEdit->text()};
+        return EnteredLogin{dialog.UserEdit->text(), dialog.PasswordEdit->text()};
     }
 };
 
@@ -29,7 +29,7 @@ LoginDialogSeam& LoginDialogs() { return installed ? *installed : defaultSeam; }
 
 void SetLoginDialogs(LoginDialogSeam* seam) { installed = seam; }
 
-TLoginDialog::TLoginDialog(QWidget* parent, const QString& realm) : QDialog(parent) {
+LoginDialog::LoginDialog(QWidget* parent, const QString& realm) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Login"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter your user name and password for \"%1\".").arg(realm), this));

@@ -11,7 +11,7 @@ class QUrl;
 
 namespace quill::viewer {
 
-struct TLoginAnswer {
+struct EnteredLogin {
     QString User;
     QString Password;
 };
@@ -20,18 +20,18 @@ class LoginDialogSeam {
 public:
     virtual ~LoginDialogSeam() = default;
     // The name and password typed for realm, or nothing when the prompt was cancelled.
-    virtual std::optional<TLoginAnswer> Run(QWidget* parent, const QString& realm, const QUrl& url) = 0;
+    virtual std::optional<EnteredLogin> Run(QWidget* parent, const QString& realm, const QUrl& url) = 0;
 };
 
-// The installed seam; a modal TLoginDialog unless a test installed its own.
+// The installed seam; a modal LoginDialog unless a test installed its own.
 LoginDialogSeam& LoginDialogs();
 // Installs a seam (not owned); nullptr restores the default.
 void SetLoginDialogs(LoginDialogSeam* seam);
 
 // A small dialog: the realm, "User name", "Password" (hidden), OK and Cancel.
-class TLoginDialog : public QDialog {
+class LoginDialog : public QDialog {
 public:
-    TLoginDialog(QWidget* parent, const QString& realm);
+    LoginDialog(QWidget* parent, const QString& realm);
 
     QLineEdit* UserEdit;
     QLineEdit* PasswordEdit;

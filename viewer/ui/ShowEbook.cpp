@@ -30,8 +30,8 @@ void AllowEngineAsRoot() {
 // the application object would abort the process, so that is checked first.
 void EnsureApplication() {
     if (QCoreApplication::instance()) return;
-    TDisplayHold display;
-    if (!CanOpenDisplay(TDisplayEnvironment::FromProcess(), SystemDisplayProbes(display)))
+    DisplayHold display;
+    if (!CanOpenDisplay(DisplayEnvironment::FromProcess(), SystemDisplayProbes(display)))
         throw std::runtime_error("cannot open the display");
     static int argc = 1;
     static char name[] = "folioview";
@@ -58,10 +58,10 @@ void ReleaseClosedWindows() {
 }
 
 // A quit request would close every window; while ShowEbook runs it ends nothing.
-class TQuitGuard final : public QObject {
+class QuitGuard final : public QObject {
 public:
-    TQuitGuard() { QCoreApplication::instance()->installEventFilter(this); }
-    ~TQuitGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QuitGuard() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QuitGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         return event->type() == QEvent::Quit && watched == QCoreApplication::instance();
     }
@@ -86,12 +86,12 @@ extern "C" __attribute__((visibility("default"))) void ShowEbook(const void* arc
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);
 
     EbookResources = archive;
-    TManagerOptions options;
+    ManagerOptions options;
     options.InstallHooks = InputFilterFactory();
     ManagerScope managerScope;
     EbookManager = new TEbookManager(archive, std::move(options));
 
-    TQuitGuard quitGuard;
+    QuitGuard quitGuard;
     ViewerWindows = new QList<TForm1*>();
     FirstViewerWindow = OpenViewerWindow();
     // Only the closing of the last window ends the loop.

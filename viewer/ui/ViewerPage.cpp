@@ -92,17 +92,17 @@ void ReleaseViewerProfile() {
     sharedProfile = nullptr;
 }
 
-TViewerPage::TViewerPage(QObject* parent, TEvents events)
+ViewerPage::ViewerPage(QObject* parent, Events events)
     : QWebEnginePage(ViewerProfile(), parent), events_(std::move(events)) {}
 
-bool TViewerPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+bool ViewerPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
     if (events_.BeforeNavigate) events_.BeforeNavigate(url);
     return true;
 }
 
-QWebEnginePage* TViewerPage::createWindow(WebWindowType) { return events_.NewWindow ? events_.NewWindow() : nullptr; }
+QWebEnginePage* ViewerPage::createWindow(WebWindowType) { return events_.NewWindow ? events_.NewWindow() : nullptr; }
 
-void TViewerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+void ViewerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                            int lineNumber, const QString& sourceID) {
     if (message == FrameLoadedToken()) {
         if (events_.FrameLoaded) events_.FrameLoaded();

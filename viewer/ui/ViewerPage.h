@@ -24,9 +24,9 @@ QWebEngineProfile* ViewerProfile();
 // Deletes the shared profile once every page of it is gone; the next use makes a new one.
 void ReleaseViewerProfile();
 
-class TViewerPage final : public QWebEnginePage {
+class ViewerPage final : public QWebEnginePage {
 public:
-    struct TEvents {
+    struct Events {
         // Every navigation, frames included; it is never cancelled.
         std::function<void(const QUrl& url)> BeforeNavigate;
         // A subframe's document has loaded.
@@ -37,7 +37,7 @@ public:
         std::function<void()> CloseRequested;
     };
 
-    TViewerPage(QObject* parent, TEvents events);
+    ViewerPage(QObject* parent, Events events);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -46,7 +46,7 @@ protected:
                                   const QString& sourceID) override;
 
 private:
-    TEvents events_;
+    Events events_;
 };
 
 }  // namespace quill::viewer

@@ -99,7 +99,7 @@ void TForm1::BuildLayout() {
     column->addWidget(TePanel1);
 
     WebBrowser1 = new QWebEngineView(central);
-    TViewerPage::TEvents events;
+    ViewerPage::Events events;
     events.BeforeNavigate = [this](const QUrl& url) { Handle([&] { EmbeddedWB1BeforeNavigate2(url); }); };
     events.FrameLoaded = [this] { Handle([this] { EmbeddedWB1DocumentComplete(); }); };
     events.NewWindow = [this] {
@@ -108,7 +108,7 @@ void TForm1::BuildLayout() {
         return page;
     };
     events.CloseRequested = [this] { Handle([this] { WebBrowser1CloseQuery(); }); };
-    WebBrowser1->setPage(new TViewerPage(WebBrowser1, std::move(events)));
+    WebBrowser1->setPage(new ViewerPage(WebBrowser1, std::move(events)));
     column->addWidget(WebBrowser1, 1);
 
     BuildSearchPanel();
@@ -281,7 +281,7 @@ void TForm1::ApplyResolution(const std::string& resolution) {
         ApplyFrame();
         return;
     }
-    const TResolutionParts parts = SplitResolution(resolution);
+    const ResolutionParts parts = SplitResolution(resolution);
     // A window larger than the desktop gets no further: its back buffer might not even fit in
     // memory (the display server refuses it and the program would crash).
     const QSize desktop = screen() ? screen()->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -376,7 +376,7 @@ QWebEnginePage* TForm1::WebBrowser1NewWindow2() { return OpenViewerWindow()->Web
 void TForm1::WebBrowser1CloseQuery() { close(); }
 
 void TForm1::WebBrowser1Authenticate(const QUrl& url, QAuthenticator* authenticator) {
-    const std::optional<TLoginAnswer> answer = LoginDialogs().Run(this, authenticator->realm(), url);
+    const std::optional<EnteredLogin> answer = LoginDialogs().Run(this, authenticator->realm(), url);
     if (!answer) {
         *authenticator = QAuthenticator();  // cancelled: the page shows the server's answer
         return;

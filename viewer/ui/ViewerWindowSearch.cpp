@@ -39,7 +39,7 @@ void TForm1::SpeedButton10Click() {
         }
     } endSearch{this};
 
-    TSearchEvents events;
+    SearchEvents events;
     events.Found = [this](const std::string& name) { ListBox1->addItem(FromAnsi(name)); };
     events.Progress = [this](const std::string& progress) { StPanel1->setText(FromAnsi(progress)); };
     // A window closed meanwhile stops its search at the next pass.

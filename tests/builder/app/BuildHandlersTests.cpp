@@ -64,11 +64,11 @@ TEST_F(BuildHandlers, EbookChecksStopBeforeTheDialog) {
         {"height 12ab", true, true, "800", "12ab", before, size, false},
         {"width -1", true, true, "-1", "600", before, size, false},
     };
-    const TBuilderState listed = form->ReadWindowState();
+    const BuilderState listed = form->ReadWindowState();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.stub) fs::rename(Bin() + "/foliostub.exe", Bin() + "/away.exe");
-        TBuilderState state = listed;
+        BuilderState state = listed;
         if (!c.pages) state.Pages.clear();
         form->ApplyWindowState(state);
         SetSize(c.width, c.height);

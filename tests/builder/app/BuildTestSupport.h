@@ -32,7 +32,7 @@ protected:
         std::filesystem::create_directories(dir.Path() / "out");
         form->BuilderFolder = Bin();
 
-        TBuilderState state = form->ReadWindowState();
+        BuilderState state = form->ReadWindowState();
         state.Root = dir / "site";
         state.Pages = {"index.htm", "img\\logo.gif"};
         state.Numbers = {"0123456789ABCDEF"};

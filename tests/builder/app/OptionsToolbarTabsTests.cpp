@@ -24,14 +24,14 @@ using namespace std::string_literals;
 std::string Bytes(const QByteArray& bytes) { return bytes.toStdString(); }
 
 // The toolbar rows top to bottom, with their slot in ToolButtons order.
-struct ToolRow {
+struct ToolRowNames {
     const char* Check;
     const char* Button;
     const char* Edit;
     const char* Caption;
     int Slot;
 };
-const std::array<ToolRow, 8> Rows = {{
+const std::array<ToolRowNames, 8> Rows = {{
     {"TeCheckBox4", "tbRegister", "ebRegister", "Start", 7},
     {"TeCheckBox5", "tbBack", "ebBack", "Back", 0},
     {"TeCheckBox6", "tbForward", "ebForward", "Next", 1},
@@ -44,9 +44,9 @@ const std::array<ToolRow, 8> Rows = {{
 
 class OptionsToolbar : public TabsFixture {
 protected:
-    QCheckBox* Check(const ToolRow& row) const { return form->findChild<QCheckBox*>(row.Check); }
-    TGlyphButton* Button(const ToolRow& row) const { return form->findChild<TGlyphButton*>(row.Button); }
-    QLineEdit* Edit(const ToolRow& row) const { return form->findChild<QLineEdit*>(row.Edit); }
+    QCheckBox* Check(const ToolRowNames& row) const { return form->findChild<QCheckBox*>(row.Check); }
+    GlyphButton* Button(const ToolRowNames& row) const { return form->findChild<GlyphButton*>(row.Button); }
+    QLineEdit* Edit(const ToolRowNames& row) const { return form->findChild<QLineEdit*>(row.Edit); }
 };
 
 TEST_F(OptionsToolbar, StartState) {
@@ -60,7 +60,7 @@ TEST_F(OptionsToolbar, StartState) {
         EXPECT_FALSE(box->isChecked());
     EXPECT_TRUE(form->EbookIcon() == Bytes(PictureBytes(QStringLiteral("ebook.ico"))));
 
-    for (const ToolRow& row : Rows) {
+    for (const ToolRowNames& row : Rows) {
         SCOPED_TRACE(row.Button);
         ASSERT_NE(Check(row), nullptr);
         ASSERT_NE(Button(row), nullptr);
@@ -78,7 +78,7 @@ TEST_F(OptionsToolbar, StartState) {
 }
 
 TEST_F(OptionsToolbar, CheckBoxTogglesItsButtonAndKeepsCaptionAndGlyph) {
-    for (const ToolRow& row : Rows) {
+    for (const ToolRowNames& row : Rows) {
         SCOPED_TRACE(row.Button);
         Edit(row)->setText(QStringLiteral("Go %1").arg(row.Slot));
         const std::string glyph = form->ToolGlyph(row.Slot);
@@ -92,11 +92,11 @@ TEST_F(OptionsToolbar, CheckBoxTogglesItsButtonAndKeepsCaptionAndGlyph) {
     }
     // Only the clicked row changes.
     Check(Rows[2])->click();
-    for (const ToolRow& row : Rows) EXPECT_EQ(Button(row)->isEnabled(), row.Slot != Rows[2].Slot) << row.Button;
+    for (const ToolRowNames& row : Rows) EXPECT_EQ(Button(row)->isEnabled(), row.Slot != Rows[2].Slot) << row.Button;
 }
 
 TEST_F(OptionsToolbar, CaptionEditGivesTheButtonsCaption) {
-    const ToolRow& row = Rows[3];
+    const ToolRowNames& row = Rows[3];
     Edit(row)->setText(QStringLiteral("Reload"));
     EXPECT_EQ(Button(row)->text(), QStringLiteral("Reload"));
     Edit(row)->clear();
@@ -108,7 +108,7 @@ TEST_F(OptionsToolbar, CaptionEditGivesTheButtonsCaption) {
 }
 
 TEST_F(OptionsToolbar, PreviewButtonLoadsTheGlyphFileByteForByte) {
-    const ToolRow& row = Rows[1];  // Back
+    const ToolRowNames& row = Rows[1];  // Back
     const std::string glyph = test::PictureFile("BMP", 25, qRgb(10, 200, 30)) + "trailing bytes";
     Offer("back.bmp", glyph);
     Button(row)->click();
@@ -118,7 +118,7 @@ TEST_F(OptionsToolbar, PreviewButtonLoadsTheGlyphFileByteForByte) {
     EXPECT_EQ(dialogs.requests[0].filter, QStringLiteral("Bitmap Glyph|*.bmp"));
     EXPECT_TRUE(form->ToolGlyph(row.Slot) == glyph);
     EXPECT_TRUE(form->Toolbar.tbBack->Glyph() == QByteArray::fromStdString(glyph));
-    for (const ToolRow& other : Rows) {
+    for (const ToolRowNames& other : Rows) {
         if (other.Slot == row.Slot) continue;
         EXPECT_TRUE(form->ToolGlyph(other.Slot) == Bytes(DefaultGlyph(other.Button)));
     }
@@ -130,7 +130,7 @@ TEST_F(OptionsToolbar, PreviewButtonLoadsTheGlyphFileByteForByte) {
 }
 
 TEST_F(OptionsToolbar, DisabledPreviewButtonIgnoresClicks) {
-    const ToolRow& row = Rows[0];  // Home
+    const ToolRowNames& row = Rows[0];  // Home
     Check(row)->click();
     Offer("home.bmp", test::PictureFile("BMP", 25, qRgb(1, 2, 3)));
     Button(row)->click();
@@ -139,7 +139,7 @@ TEST_F(OptionsToolbar, DisabledPreviewButtonIgnoresClicks) {
 }
 
 TEST_F(OptionsToolbar, BadGlyphLeavesTheOldOne) {
-    const ToolRow& row = Rows[5];  // Print
+    const ToolRowNames& row = Rows[5];  // Print
     const std::pair<const char*, std::string> files[] = {
         {"png.bmp", test::PictureFile("PNG", 25, qRgb(9, 9, 9))},
         {"icon.bmp", test::PictureFile("ICO", 16, qRgb(9, 9, 9))},
@@ -269,7 +269,7 @@ TEST_F(OptionsToolbar, ALineBrokenWithShiftEnterIsWrittenAsCrLf) {
     ASSERT_TRUE(form->Options.TeMemo1->document()->toRawText().contains(QChar(QChar::LineSeparator)));
 
     EXPECT_EQ(form->AboutText(), "one\r\ntwo\r\nthree");
-    const TBuilderState state = form->ReadWindowState();
+    const BuilderState state = form->ReadWindowState();
     EXPECT_EQ(MemIniFile::Parse(ProjectText(state)).ReadBytes("params", "about"), "one\r\ntwo\r\nthree");
     MemIniFile settings;
     WriteEbookSettings(state, settings);
@@ -283,7 +283,7 @@ TEST_F(OptionsToolbar, SettingsEditsRefusePastedLineBreaks) {
                                      form->Security.TeLabeledEdit2, form->Bookmarks.TeLabeledEdit3,
                                      form->Branding.TeLabeledEdit4, form->Branding.TeLabeledEdit5,
                                      form->Branding.TeLabeledEdit6, form->Bookmarks.TeComboBox1->lineEdit()};
-    for (const ToolRow& row : Rows) edits.push_back(Edit(row));
+    for (const ToolRowNames& row : Rows) edits.push_back(Edit(row));
     for (QLineEdit* edit : edits) {
         SCOPED_TRACE(edit->objectName().toStdString());
         for (const QString& refused : {QStringLiteral("a\nb"), QStringLiteral("a\r"), QStringLiteral("a") + QChar(0)}) {

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ProjectHandlers, SaveThenOpenGivesEveryTabBack) {
     FillEveryTab();
-    const TBuilderState saved = form->ReadWindowState();
+    const BuilderState saved = form->ReadWindowState();
     const std::vector<std::string> savedPaths = form->FilePaths;
     const std::string path = dir / "book.qbp";
     dialogs.answers.push_back(FromAnsi(path));
@@ -89,13 +89,13 @@ TEST_F(ProjectHandlers, SaveThenOpenGivesEveryTabBack) {
 
 TEST_F(ProjectHandlers, NewLoadsTheDefaultProjectBesideTheBuilder) {
     FillEveryTab();
-    const TBuilderState filled = form->ReadWindowState();
+    const BuilderState filled = form->ReadWindowState();
     form->Menus.New1->trigger();  // the test's builder folder has no default.qbp
     EXPECT_TRUE(form->ReadWindowState() == filled);
 
     form->BuilderFolder = QUILL_BIN_DIR;
     form->Menus.New1->trigger();
-    TBuilderState fresh = TBuilderForm().ReadWindowState();
+    BuilderState fresh = TBuilderForm().ReadWindowState();
     fresh.BrandID.clear();  // a new window shows the machine's number, the default project none
     EXPECT_TRUE(form->ReadWindowState() == fresh);
     EXPECT_TRUE(form->FilePaths.empty());
@@ -105,11 +105,11 @@ TEST_F(ProjectHandlers, NewLoadsTheDefaultProjectBesideTheBuilder) {
 
 TEST_F(ProjectHandlers, ABadProjectLeavesTheWindowAsItWas) {
     FillEveryTab();
-    const TBuilderState before = form->ReadWindowState();
+    const BuilderState before = form->ReadWindowState();
     const std::vector<std::string> beforePaths = form->FilePaths;
 
     // Every bad file also changes the keys read before its fault.
-    TBuilderState other = before;
+    BuilderState other = before;
     other.Title = "Other";
     other.Pages = {"other.htm"};
     other.Root = dir / "elsewhere";
@@ -164,7 +164,7 @@ TEST_F(ProjectHandlers, ABadProjectLeavesTheWindowAsItWas) {
 }
 
 TEST_F(ProjectHandlers, MaximizedThenASizeLeavesTheSizeEditsInUse) {
-    TBuilderState state = form->ReadWindowState();
+    BuilderState state = form->ReadWindowState();
     state.Maximized = true;
     test::WriteFile(dir / "max.qbp", ProjectText(state));
     state.Maximized = false;

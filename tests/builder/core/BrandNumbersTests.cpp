@@ -33,7 +33,7 @@ TEST(BrandNumbers, InstalledSourcesDecide) {
     EXPECT_EQ(MachineBrandNumber(), "");  // raises nothing
     SetVolumeSerialSource(nullptr);
 
-    SetGuidSource([] { return TGuidFields{0x01020304u, 0x0506, 0x4708}; });
+    SetGuidSource([] { return GuidFields{0x01020304u, 0x0506, 0x4708}; });
     EXPECT_EQ(NewUniqueNumber(), "0102030405064708");
     SetGuidSource(nullptr);
 }

@@ -51,7 +51,7 @@ protected:
     test::TempDir dir;
     std::string stub;
     std::string tool;
-    TBuilderState state;
+    BuilderState state;
 };
 
 // The archive behind the head's bytes, checked to lie inside the file.
@@ -68,18 +68,18 @@ TEST_F(BuildTest, EbookChecksStopInTheirOrder) {
         std::vector<std::string> pages;
         const char* width;
         const char* height;
-        TBuildStop stop;
+        BuildStop stop;
         const char* text;
     };
     const std::vector<std::string> pages = {"index.htm"};
     const Case cases[] = {
-        {"no stub: silent even with nothing listed", false, {}, "", "", TBuildStop::Silent, ""},
-        {"no pages before the size", true, {}, "0", "0", TBuildStop::Status, NoPagesText},
-        {"width 0", true, pages, "0", "600", TBuildStop::Message, BadSizeText},
-        {"height 2000", true, pages, "800", "2000", TBuildStop::Message, BadSizeText},
-        {"height empty", true, pages, "800", "", TBuildStop::Message, BadSizeText},
-        {"width 12ab", true, pages, "12ab", "600", TBuildStop::Message, BadSizeText},
-        {"1 x 1999", true, pages, "1", "1999", TBuildStop::None, ""},
+        {"no stub: silent even with nothing listed", false, {}, "", "", BuildStop::Silent, ""},
+        {"no pages before the size", true, {}, "0", "0", BuildStop::Status, NoPagesText},
+        {"width 0", true, pages, "0", "600", BuildStop::Message, BadSizeText},
+        {"height 2000", true, pages, "800", "2000", BuildStop::Message, BadSizeText},
+        {"height empty", true, pages, "800", "", BuildStop::Message, BadSizeText},
+        {"width 12ab", true, pages, "12ab", "600", BuildStop::Message, BadSizeText},
+        {"1 x 1999", true, pages, "1", "1999", BuildStop::None, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +87,7 @@ TEST_F(BuildTest, EbookChecksStopInTheirOrder) {
         state.Pages = c.pages;
         state.Width = c.width;
         state.Height = c.height;
-        TBuildCheck check = CheckEbookBuild(state, Bin());
+        BuildCheck check = CheckEbookBuild(state, Bin());
         EXPECT_EQ(check.Stop, c.stop);
         EXPECT_EQ(check.Text, c.text);
         if (!c.stub) fs::rename(Bin() + "/moved.exe", Bin() + "/foliostub.exe");
@@ -97,16 +97,16 @@ TEST_F(BuildTest, EbookChecksStopInTheirOrder) {
 TEST_F(BuildTest, ToolAndPageChecks) {
     EXPECT_TRUE(CheckToolBuild(state, Bin()));
     state.Numbers.clear();
-    EXPECT_EQ(CheckToolBuild(state, Bin()).Stop, TBuildStop::Status);
+    EXPECT_EQ(CheckToolBuild(state, Bin()).Stop, BuildStop::Status);
     EXPECT_EQ(CheckToolBuild(state, Bin()).Text, NoNumbersText);
     fs::remove(Bin() + "/orvane.exe");
-    EXPECT_EQ(CheckToolBuild(state, Bin()).Stop, TBuildStop::Silent);
+    EXPECT_EQ(CheckToolBuild(state, Bin()).Stop, BuildStop::Silent);
 
     EXPECT_TRUE(CheckPagesExist(state));
     for (const std::string bad : {"gone.htm", "img", "..\\site\\index.htm", "/etc/hostname"}) {
         state.Pages = {"index.htm", bad};
-        const TBuildCheck check = CheckPagesExist(state);
-        EXPECT_EQ(check.Stop, TBuildStop::Message) << bad;
+        const BuildCheck check = CheckPagesExist(state);
+        EXPECT_EQ(check.Stop, BuildStop::Message) << bad;
         EXPECT_EQ(check.Text, MissingPagesText);
     }
 }
@@ -256,8 +256,8 @@ TEST_F(BuildTest, APageLeadingOutOfTheRootStopsTheBuild) {
     fs::create_symlink("img/logo.gif", dir / "site/inside-link.htm");
     state.Users.clear();
     state.Pages = {"index.htm", "file-link.htm"};
-    const TBuildCheck check = CheckPagesExist(state);
-    EXPECT_EQ(check.Stop, TBuildStop::Message);
+    const BuildCheck check = CheckPagesExist(state);
+    EXPECT_EQ(check.Stop, BuildStop::Message);
     EXPECT_NE(check.Text.find("\"file-link.htm\""), std::string::npos) << check.Text;
     EXPECT_THROW(BuildEbook(state, Bin(), Output()), PageFileError);
     EXPECT_TRUE(OutputFolder().empty());
@@ -265,7 +265,7 @@ TEST_F(BuildTest, APageLeadingOutOfTheRootStopsTheBuild) {
     state.Pages = {"index.htm", "img\\logo.gif", "inside-link.htm"};
     test::WriteFile(Output(), "the previous ebook");
     // A page that passed the check, then replaced by a link out of the root.
-    EXPECT_EQ(CheckPagesExist(state).Stop, TBuildStop::None);
+    EXPECT_EQ(CheckPagesExist(state).Stop, BuildStop::None);
     fs::rename(dir / "site/img/logo.gif", dir / "logo.gif");
     fs::create_symlink(dir / "outside/secret.htm", dir / "site/img/logo.gif");
     try {

@@ -13,8 +13,8 @@ using namespace quill::test;  // the shared helpers of tests/support
 // A 14-byte stand-in for a slot's .bmp: "BM" and twelve bytes of the slot number.
 inline std::string SlotGlyph(std::size_t slot) { return "BM" + std::string(12, static_cast<char>(slot)); }
 
-inline TBuilderState SampleState() {
-    TBuilderState state;
+inline BuilderState SampleState() {
+    BuilderState state;
     state.StartPage = "index.htm";
     state.Pages = {"index.htm", "img\\logo.gif"};
     state.Root = "/books/site";

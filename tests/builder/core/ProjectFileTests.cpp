@@ -65,8 +65,8 @@ const std::string MinimalProject = "[icon]\r\nbitmap=000001000100\r\n";
 // The message of a load over the sample state that must fail; the state stays as it was.
 template <class Load>
 std::string RefusedLoadMessage(Load&& load) {
-    const TBuilderState before = test::SampleState();
-    TBuilderState state = before;
+    const BuilderState before = test::SampleState();
+    BuilderState state = before;
     std::string message;
     try {
         load(state);
@@ -86,12 +86,12 @@ TEST(ProjectFile, SaveReplacesTheFileOwnerOnlyAndOpenGivesTheStateBack) {
     test::WriteFile(path, "[toolbar]\r\ntbStop=424D\r\nold=1\r\n");
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 
-    const TBuilderState saved = test::SampleState();
+    const BuilderState saved = test::SampleState();
     SaveProject(saved, path);
     EXPECT_EQ(test::ReadFile(path), SampleProjectText);
     EXPECT_EQ(FileModeOf(path), 0600u);
 
-    TBuilderState loaded;
+    BuilderState loaded;
     loaded.Toolbar[3].Glyph = test::SlotGlyph(3);  // a slot that is off keeps its glyph
     LoadProject(path, loaded);
     EXPECT_EQ(loaded, saved);
@@ -103,7 +103,7 @@ TEST(ProjectFile, SaveThatCannotWriteNamesTheFile) {
     test::TempDir dir;
     const std::string path = dir / "missing/book.qbp";
     try {
-        SaveProject(TBuilderState{}, path);
+        SaveProject(BuilderState{}, path);
         FAIL() << "saved into a missing folder";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
@@ -111,7 +111,7 @@ TEST(ProjectFile, SaveThatCannotWriteNamesTheFile) {
 }
 
 TEST(ProjectFile, AbsentKeysTakeTheProjectDefaults) {
-    TBuilderState state = test::SampleState();
+    BuilderState state = test::SampleState();
     ReadProject(MinimalProject, state);
     EXPECT_EQ(state.StartPage, "");
     EXPECT_TRUE(state.Pages.empty());
@@ -155,7 +155,7 @@ TEST(ProjectFile, ResolutionSetsMaximizedAndTheSizeTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(absent)");
-        TBuilderState state;
+        BuilderState state;
         state.Maximized = !c.maximized;
         state.Width = "1";
         state.Height = "2";
@@ -175,7 +175,7 @@ TEST(ProjectFile, TotalsizeThatIsNoNumberGivesZero) {
     };
     for (const auto& [line, expected] : cases) {
         SCOPED_TRACE(line);
-        TBuilderState state;
+        BuilderState state;
         state.ListedSize = 55;
         ReadProject(MinimalProject + "[params]\r\n" + line, state);
         EXPECT_EQ(state.ListedSize, expected);
@@ -195,16 +195,16 @@ TEST(ProjectFile, GlyphsLoadOrStopTheLoadWithTheirMessage) {
         {"no BM signature", EncodeHex("GIF89a" + std::string(10, '\0')), "Bitmap image is not valid"},
         {"refused by the decoder", EncodeHex("BM" + std::string(12, 'x')), "Bitmap image is not valid"},
     };
-    TPictureChecks checks;
+    PictureChecks checks;
     checks.Bitmap = [](std::string_view bytes) { return bytes.find('x') == std::string_view::npos; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = "[params]\r\ntitle=Other\r\n[toolbar]\r\ntbSearch=" + c.value + "\r\n" + MinimalProject;
         if (c.error != nullptr) {
-            EXPECT_EQ(RefusedLoadMessage([&](TBuilderState& state) { ReadProject(text, state, checks); }), c.error);
+            EXPECT_EQ(RefusedLoadMessage([&](BuilderState& state) { ReadProject(text, state, checks); }), c.error);
             continue;
         }
-        TBuilderState state = test::SampleState();
+        BuilderState state = test::SampleState();
         ReadProject(text, state, checks);
         EXPECT_TRUE(state.Toolbar[5].Enabled);
         EXPECT_EQ(state.Toolbar[5].Glyph, DecodeHex(c.value));
@@ -227,17 +227,17 @@ TEST(ProjectFile, IconLoadsOrStopsTheLoadWithItsMessage) {
         {"a cursor", "[icon]\r\nbitmap=000002000100\r\n", "Icon image is not valid"},
         {"refused by the decoder", "[icon]\r\nbitmap=0000010001007878\r\n", "Icon image is not valid"},
     };
-    TPictureChecks checks;
+    PictureChecks checks;
     checks.Icon = [](std::string_view bytes) { return bytes.find('x') == std::string_view::npos; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text =
             "[params]\r\ntitle=Other\r\n" + std::string(c.section ? c.section : "") + "[compress]\r\nlevel=x\r\n";
         if (c.error != nullptr) {
-            EXPECT_EQ(RefusedLoadMessage([&](TBuilderState& state) { ReadProject(text, state, checks); }), c.error);
+            EXPECT_EQ(RefusedLoadMessage([&](BuilderState& state) { ReadProject(text, state, checks); }), c.error);
             continue;
         }
-        TBuilderState state = test::SampleState();
+        BuilderState state = test::SampleState();
         ReadProject(text, state, checks);
         EXPECT_EQ(state.Icon.size(), 6u);
     }
@@ -247,7 +247,7 @@ TEST(ProjectFile, PagesOutsideTheRootAreRefused) {
     for (const std::string page : {"..\\secret.htm", "docs/../../x.htm", "/etc/passwd", "\\root.htm", ""}) {
         SCOPED_TRACE(page);
         const std::string text = "[params]\r\nfiles=" + EncodeTextList({"index.htm", page}) + "\r\n" + MinimalProject;
-        const std::string message = RefusedLoadMessage([&](TBuilderState& state) { ReadProject(text, state); });
+        const std::string message = RefusedLoadMessage([&](BuilderState& state) { ReadProject(text, state); });
         EXPECT_NE(message.find("\"" + page + "\""), std::string::npos) << message;
     }
 }
@@ -264,13 +264,13 @@ TEST(ProjectFile, PagesThatLinkOutOfTheRootAreRefusedOnLoad) {
         SCOPED_TRACE(page);
         test::WriteFile(path, "[params]\r\nroot=site\r\nfiles=" + EncodeTextList({"index.htm", page}) + "\r\n" +
                                   MinimalProject);
-        const std::string message = RefusedLoadMessage([&](TBuilderState& state) { LoadProject(path, state); });
+        const std::string message = RefusedLoadMessage([&](BuilderState& state) { LoadProject(path, state); });
         EXPECT_NE(message.find("\"" + page + "\""), std::string::npos) << message;
     }
     // A link inside the root and a page that is gone load; the build reports a missing page.
     test::WriteFile(path, "[params]\r\nroot=site\r\nfiles=" + EncodeTextList({"inside-link.htm", "gone.htm"}) +
                               "\r\n" + MinimalProject);
-    TBuilderState state;
+    BuilderState state;
     LoadProject(path, state);
     EXPECT_EQ(state.Pages, (std::vector<std::string>{"inside-link.htm", "gone.htm"}));
 }
@@ -285,7 +285,7 @@ TEST(ProjectFile, TextThatIsNotUtf8IsReadAsWindows1252) {
                              "about=" + EncodeHex("\x93quoted\x94") + "\r\n"
                              "[brander]\r\npassword=p\xE4ss\r\n"
                              "tags=" + EncodeTextList({"Caf\xE9"}) + "\r\n" + MinimalProject;
-    TBuilderState state;
+    BuilderState state;
     ReadProject(text, state);
     EXPECT_EQ(state.Title, cafe + " \xE2\x80\x93 \xE2\x82\xAC");
     EXPECT_EQ(state.Pages, std::vector<std::string>{"caf\xC3\xA9.htm"});
@@ -295,7 +295,7 @@ TEST(ProjectFile, TextThatIsNotUtf8IsReadAsWindows1252) {
     EXPECT_EQ(state.Tags, std::vector<std::string>{cafe});
 
     // Saved and read again, nothing changes: UTF-8 is kept as it is.
-    TBuilderState again;
+    BuilderState again;
     ReadProject(ProjectText(state), again);
     EXPECT_EQ(again, state);
     EXPECT_EQ(ProjectText(state).find("\xEF\xBF\xBD"), std::string::npos) << "a replacement character was written";
@@ -322,27 +322,27 @@ TEST(ProjectFile, RelativeRootIsTakenFromTheProjectFilesFolder) {
         const std::string path = dir / "books/book.qbp";
         test::WriteFile(path, "[params]\r\nroot=" + c.written + "\r\nfiles=" + EncodeTextList({"index.htm"}) +
                                   "\r\n" + MinimalProject);
-        TBuilderState state;
+        BuilderState state;
         LoadProject(path, state);
         EXPECT_EQ(state.Root, c.loaded);
     }
     // Reading the text alone leaves the root as written.
-    TBuilderState state;
+    BuilderState state;
     ReadProject("[params]\r\nroot=pages\r\n" + MinimalProject, state);
     EXPECT_EQ(state.Root, "pages");
 }
 
 TEST(ProjectFile, UnreadableFileChangesNothing) {
     test::TempDir dir;
-    const TBuilderState before = test::SampleState();
-    TBuilderState state = before;
+    const BuilderState before = test::SampleState();
+    BuilderState state = before;
     EXPECT_THROW(LoadProject(dir / "none.qbp", state), std::runtime_error);
     EXPECT_EQ(state, before);
 }
 
 // The project File/New loads: the defaults of a new window with the builder's own pictures.
-TBuilderState NewWindowState(const fs::path& pictures) {
-    TBuilderState state;
+BuilderState NewWindowState(const fs::path& pictures) {
+    BuilderState state;
     for (std::size_t slot = 0; slot < ToolbarSlotCount; ++slot)
         state.Toolbar[slot].Glyph = test::ReadFile(pictures / (std::string(ToolbarGlyphKeys[slot]) + ".bmp"));
     state.Icon = test::ReadFile(pictures / "ebook.ico");
@@ -352,20 +352,20 @@ TBuilderState NewWindowState(const fs::path& pictures) {
 TEST(ProjectFile, DefaultProjectHoldsTheNewWindowDefaults) {
     const fs::path source = fs::path(QUILL_FIXTURES_DIR).parent_path().parent_path();
     const fs::path app = source / "builder/app";
-    const TBuilderState expected = NewWindowState(app / "pictures");
+    const BuilderState expected = NewWindowState(app / "pictures");
     // QUILL_WRITE_DEFAULT_PROJECT=1 writes the file anew, after a default or a picture changed.
     if (std::getenv("QUILL_WRITE_DEFAULT_PROJECT")) test::WriteFile(app / DefaultProjectFileName, ProjectText(expected));
     EXPECT_EQ(test::ReadFile(app / DefaultProjectFileName), ProjectText(expected));
 
-    TBuilderState state = test::SampleState();
+    BuilderState state = test::SampleState();
     ASSERT_TRUE(LoadDefaultProject(app.string(), state));
     EXPECT_EQ(state, expected);
 }
 
 TEST(ProjectFile, NewWithoutDefaultProjectChangesNothing) {
     test::TempDir dir;
-    const TBuilderState before = test::SampleState();
-    TBuilderState state = before;
+    const BuilderState before = test::SampleState();
+    BuilderState state = before;
     EXPECT_FALSE(LoadDefaultProject(dir.Path().string(), state));
     EXPECT_EQ(state, before);
 }

@@ -93,7 +93,7 @@ TEST(SettingsWriter, EbookSettingsInTheirOrderWithVerifiedPasswords) {
 }
 
 TEST(SettingsWriter, EmptyListsWriteNoSectionAndMaximizedWinsOverTheSizeEdits) {
-    TBuilderState state = test::SampleState();
+    BuilderState state = test::SampleState();
     state.Users.clear();
     state.Bookmarks.clear();
     state.About.clear();
@@ -109,7 +109,7 @@ TEST(SettingsWriter, EmptyListsWriteNoSectionAndMaximizedWinsOverTheSizeEdits) {
 }
 
 TEST(SettingsWriter, ToolSettingsCarryAVerifierOrNoPassword) {
-    TBuilderState state = test::SampleState();
+    BuilderState state = test::SampleState();
     MemIniFile ini;
     WriteToolSettings(state, ini);
     const std::string password = ini.ReadString("brander", "password", "");

@@ -31,7 +31,7 @@ TEST(ViewerAccessibility, EveryControlHasANameOfItsOwn) {
         EXPECT_TRUE(found.contains(QLatin1String(control))) << control;
     EXPECT_EQ(window->SpeedButton3->text(), QString());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window->SpeedButton3)->text(QAccessible::Name), "Refresh");
-    TLoginDialog login(window, QStringLiteral("Protected"));
+    LoginDialog login(window, QStringLiteral("Protected"));
     EXPECT_EQ(NamingProblems(&login), "");
 }
 

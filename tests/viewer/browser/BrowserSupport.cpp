@@ -87,7 +87,7 @@ std::string BookArchive(const BookSettings& settings, const std::vector<std::pai
 
 ViewedBook::ViewedBook(const BookSettings& settings, const std::vector<std::pair<std::string, std::string>>& pages)
     : archive_(BookArchive(settings, pages)) {
-    TManagerOptions options;
+    ManagerOptions options;
     options.InstallHooks = InputFilterFactory();
     EbookResources = archive_.data();
     EbookManager = new TEbookManager(archive_.data(), std::move(options));

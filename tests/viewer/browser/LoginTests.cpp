@@ -15,12 +15,12 @@ namespace {
 // Gives its answers in turn; nothing (cancel) once they are used up.
 class ScriptedLogins final : public LoginDialogSeam {
 public:
-    explicit ScriptedLogins(std::vector<std::optional<TLoginAnswer>> answers) : answers_(std::move(answers)) {
+    explicit ScriptedLogins(std::vector<std::optional<EnteredLogin>> answers) : answers_(std::move(answers)) {
         SetLoginDialogs(this);
     }
     ~ScriptedLogins() override { SetLoginDialogs(nullptr); }
 
-    std::optional<TLoginAnswer> Run(QWidget*, const QString& realm, const QUrl& url) override {
+    std::optional<EnteredLogin> Run(QWidget*, const QString& realm, const QUrl& url) override {
         Realms.push_back(realm);
         Urls.push_back(url.toString());
         return Realms.size() <= answers_.size() ? answers_[Realms.size() - 1] : std::nullopt;
@@ -30,7 +30,7 @@ public:
     std::vector<QString> Urls;
 
 private:
-    std::vector<std::optional<TLoginAnswer>> answers_;
+    std::vector<std::optional<EnteredLogin>> answers_;
 };
 
 BookSettings WithUsers() {
@@ -44,7 +44,7 @@ const std::vector<std::pair<std::string, std::string>> Pages = {
 
 TEST(ViewerLogin, AWrongAnswerAsksAgainAndTheRightOneOpensThePage) {
     ViewedBook book(WithUsers(), Pages);
-    ScriptedLogins logins({TLoginAnswer{"anna", "wrong"}, TLoginAnswer{"anna", "secret"}});
+    ScriptedLogins logins({EnteredLogin{"anna", "wrong"}, EnteredLogin{"anna", "secret"}});
     TForm1* window = book.Open();
     ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
     EXPECT_EQ(PageText(window), "protected content");
@@ -66,7 +66,7 @@ TEST(ViewerLogin, CancelShowsTheUnauthorizedAnswerAndTheGeneratedPagesStillOpen)
 }
 
 TEST(ViewerLogin, TheDialogHidesThePasswordAndLabelsItsFields) {
-    TLoginDialog dialog(nullptr, "Protected");
+    LoginDialog dialog(nullptr, "Protected");
     EXPECT_EQ(dialog.PasswordEdit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.UserEdit->echoMode(), QLineEdit::Normal);
     QStringList labelled;

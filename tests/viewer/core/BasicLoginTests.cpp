@@ -10,7 +10,7 @@ namespace {
 // A password check that records what it was asked, so that the work done per login shows.
 struct CountingCheck {
     std::vector<std::string> stored;
-    TPasswordCheck Function() {
+    PasswordCheck Function() {
         return [this](std::string_view value, std::string_view typed) {
             stored.emplace_back(value);
             return CheckPassword(value, typed);
@@ -24,7 +24,7 @@ TEST(LoginCheck, EveryCheckDerivesOneKeyWhetherTheNameIsKnownOrNot) {
     const std::vector<std::string> users = {"alice=" + alice, "carl=plain"};
     const struct {
         const char* what;
-        TCredentials credentials;
+        Credentials credentials;
         bool accepted;
         const char* storedContains;  // what the one derivation ran against
     } cases[] = {
@@ -35,7 +35,7 @@ TEST(LoginCheck, EveryCheckDerivesOneKeyWhetherTheNameIsKnownOrNot) {
     };
     for (const auto& c : cases) {
         CountingCheck counting;
-        TLoginCheck login(counting.Function());
+        LoginCheck login(counting.Function());
         EXPECT_EQ(login.Accepts(users, c.credentials), c.accepted) << c.what;
         std::size_t derivations = 0;
         for (const std::string& value : counting.stored) {
@@ -49,7 +49,7 @@ TEST(LoginCheck, EveryCheckDerivesOneKeyWhetherTheNameIsKnownOrNot) {
 
 TEST(LoginCheck, WithoutVerifiersTheDecoyTakesTheDefaultIterations) {
     CountingCheck counting;
-    TLoginCheck login(counting.Function());
+    LoginCheck login(counting.Function());
     EXPECT_TRUE(login.Accepts({"carl=plain"}, {"carl", "plain"}));
     EXPECT_FALSE(login.Accepts({"carl=plain"}, {"dora", "plain"}));
     ASSERT_EQ(counting.stored.size(), 3u);

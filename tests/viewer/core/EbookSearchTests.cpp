@@ -21,7 +21,7 @@ struct Outcome {
 
 Outcome Search(const std::string& archive, std::string_view text, bool caseSensitive = false) {
     Outcome outcome;
-    TSearchEvents events;
+    SearchEvents events;
     events.Found = [&](const std::string& name) { outcome.found.push_back(name); };
     events.Progress = [&](const std::string& progress) { outcome.progress.push_back(progress); };
     SearchEbook(TRes_invoker(archive.data()), text, caseSensitive, events);
@@ -101,7 +101,7 @@ TEST(EbookSearch, PacedReportsComeAtOnceThenAtMostOncePerIntervalAndTheLastAlway
     const std::string archive = Book(pages);
     Outcome outcome;
     int continued = 0;
-    TSearchEvents events;
+    SearchEvents events;
     events.Found = [&](const std::string& name) { outcome.found.push_back(name); };
     events.Progress = [&](const std::string& progress) { outcome.progress.push_back(progress); };
     events.Continue = [&] { return ++continued > 0; };
@@ -116,7 +116,7 @@ TEST(EbookSearch, PacedReportsComeAtOnceThenAtMostOncePerIntervalAndTheLastAlway
 TEST(EbookSearch, StopsWhenAskedAfterTheCurrentEntry) {
     const std::string archive = Book({{"a.htm", "word"}, {"b.htm", "word"}, {"c.htm", "word"}});
     Outcome outcome;
-    TSearchEvents events;
+    SearchEvents events;
     events.Found = [&](const std::string& name) { outcome.found.push_back(name); };
     events.Continue = [&] { return outcome.found.size() < 2; };
     SearchEbook(TRes_invoker(archive.data()), "word", false, events);
@@ -130,7 +130,7 @@ TEST(EbookSearch, ADamagedPageRaisesAndEndsTheSearchThere) {
                                                  {"bad.htm", "not zlib"},
                                                  {"c.htm", Deflate("word")}});
     std::vector<std::string> found;
-    TSearchEvents events;
+    SearchEvents events;
     events.Found = [&](const std::string& name) { found.push_back(name); };
     EXPECT_ANY_THROW(SearchEbook(TRes_invoker(archive.data()), "word", false, events));
     EXPECT_EQ(found, std::vector<std::string>{"a.htm"});

@@ -13,7 +13,7 @@ constexpr std::int32_t Port = 5055;
 const std::string Host = "Host: 127.0.0.1:5055\r\n";
 
 // A body of count bytes of 'p' that tells its length only by ending.
-class Pages final : public TBodySource {
+class Pages final : public BodySource {
 public:
     explicit Pages(std::size_t count) : left_(count) {}
     std::size_t Read(char* buffer, std::size_t capacity) override {
@@ -28,8 +28,8 @@ private:
 };
 
 // Answers every request with its path as a text body, or a streamed body of "/stream/<n>" bytes.
-TPageResponse EchoPath(const TPageRequest& request) {
-    TPageResponse response;
+PageResponse EchoPath(const PageRequest& request) {
+    PageResponse response;
     if (request.Path.rfind("/stream/", 0) == 0) {
         response.Stream = std::make_unique<Pages>(std::stoul(request.Path.substr(8)));
     } else {
@@ -122,7 +122,7 @@ TEST(HttpExchange, PassesTheRequestOnAndFramesTheAnswer) {
 
 TEST(HttpExchange, AnErrorOfTheHandlerIsStatus500WithItsText) {
     const std::string answer = AnswerRawRequests("GET /x HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n", Port,
-                                                 [](const TPageRequest&) -> TPageResponse { throw std::runtime_error("broken"); });
+                                                 [](const PageRequest&) -> PageResponse { throw std::runtime_error("broken"); });
     EXPECT_EQ(answer, "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\nContent-Length: 6\r\n"
                       "Connection: close\r\n\r\nbroken");
 }

@@ -57,7 +57,7 @@ private:
 std::unique_ptr<test::Ebook> ListeningEbook(std::vector<std::pair<std::string, std::string>> pages,
                                             int firstPort = test::FreeLoopbackPort()) {
     pages.insert(pages.begin(), {"config.ini", test::SettingsText({})});
-    TManagerOptions options;
+    ManagerOptions options;
     options.FirstPort = firstPort;
     return std::make_unique<test::Ebook>(pages, options);
 }
@@ -233,7 +233,7 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
     auto ebook = std::make_unique<test::Ebook>(
         std::vector<std::pair<std::string, std::string>>{{"config.ini", test::SettingsText(settings)},
                                                          {"index.htm", "<p>text</p>"}},
-        TManagerOptions{true, test::FreeLoopbackPort(), {}});
+        ManagerOptions{true, test::FreeLoopbackPort(), {}});
     TEbookManager& manager = *ebook->Manager;
     const std::string marked =
         "<p><span style=\"background:yellow;mso-highlight:yellow\">TEXT</span></p>";
@@ -272,7 +272,7 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
 // A browser opens several connections at once (a page and its pictures, other windows): every one
 // waits in the server's queue until it is accepted, none is dropped to be retried seconds later.
 TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
-    THttpPageServer server([](const TPageRequest&) { return TPageResponse{200, {}, "ok", nullptr}; });
+    HttpPageServer server([](const PageRequest&) { return PageResponse{200, {}, "ok", nullptr}; });
     int port = test::FreeLoopbackPort();
     while (!server.Bind(port)) ++port;
     // Not started yet: nothing is accepted, so every connection must find room in the queue.

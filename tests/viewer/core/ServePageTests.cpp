@@ -45,7 +45,7 @@ TEST(ServePage, AnswersOnlyWhileATransactionIsPending) {
         TTransaction_history& history = *manager.History;
         if (c.pending) history.AddTransaction("navigation");
         const std::int32_t commitIndex = history.CommitIndex();
-        TPageResponse response = test::Served(manager, Request(c.path));
+        PageResponse response = test::Served(manager, Request(c.path));
         EXPECT_EQ(response.Status, 200);
         EXPECT_EQ(response.Body, c.body);
         EXPECT_EQ(response.Header("Cache-Control"), c.noCache ? "no-cache" : "");
@@ -61,7 +61,7 @@ TEST(ServePage, ForeignHostGetsForbiddenAndNothingElse) {
     for (const char* host : {"localhost:5055", "127.0.0.1", "127.0.0.1:50550", "127.0.0.1:5055.evil.example",
                              "evil.example:5055", "", "127.0.0.1:5056"}) {
         for (const char* path : {"/", "/index.htm", "/navigation_bar/navigate.h", "/missing.htm"}) {
-            TPageResponse response = test::Served(*ebook.Manager, TPageRequest{path, host, std::nullopt});
+            PageResponse response = test::Served(*ebook.Manager, PageRequest{path, host, std::nullopt});
             EXPECT_EQ(response.Status, 403) << host << path;
             EXPECT_TRUE(response.Body.empty());
             EXPECT_TRUE(response.Headers.empty());
@@ -134,7 +134,7 @@ TEST(ServePage, DamagedEntryAnswersTheZlibErrorUnderStatus200) {
                                              {"bad.htm", damaged}}),
                       test::Offline());
     ebook.Manager->History->AddTransaction("navigation");
-    TPageResponse response = test::Served(*ebook.Manager, Request("/bad.htm"));
+    PageResponse response = test::Served(*ebook.Manager, Request("/bad.htm"));
     EXPECT_EQ(response.Status, 200);
     EXPECT_EQ(response.Body, zlibText);
     EXPECT_TRUE(ebook.Manager->History->HasPending());
@@ -148,7 +148,7 @@ TEST(ServePage, LoginIsAskedForEntriesOnlyAndOnEveryRequest) {
     manager.History->AddTransaction("navigation");
     EXPECT_FALSE(manager.Authorized);
 
-    TPageResponse refused = test::Served(manager, Request("/index.htm"));
+    PageResponse refused = test::Served(manager, Request("/index.htm"));
     EXPECT_EQ(refused.Status, 401);
     EXPECT_EQ(refused.Header("WWW-Authenticate"), "Basic realm=\"Protected\"");
     EXPECT_EQ(refused.Header("Cache-Control"), "no-cache");
@@ -183,7 +183,7 @@ TEST(ServePage, LoginIsAskedForEntriesOnlyAndOnEveryRequest) {
         {"", false},
     };
     for (const Case& c : cases) {
-        TPageResponse response = test::Served(manager, Request("/index.htm", c.authorization));
+        PageResponse response = test::Served(manager, Request("/index.htm", c.authorization));
         EXPECT_EQ(response.Status, c.accepted ? 200 : 401) << c.authorization;
         EXPECT_EQ(response.Body == "page", c.accepted) << c.authorization;
     }
@@ -246,24 +246,24 @@ TEST(ServePage, SendsTheStoredStreamWhenTheRequestTakesDeflate) {
     TEbookManager& manager = *ebook.Manager;
     manager.History->AddTransaction("navigation");
     const auto serve = [&](const char* path) {
-        TPageRequest request = Request(path);
+        PageRequest request = Request(path);
         request.AcceptsDeflate = true;
         return test::Served(manager, request);
     };
-    TPageResponse stored = serve("/index.htm");
+    PageResponse stored = serve("/index.htm");
     EXPECT_EQ(stored.Header("Content-Encoding"), "deflate");
     EXPECT_EQ(stored.Body, test::Deflate(page, 1));
     EXPECT_EQ(stored.Header("Content-Type"), "text/html");
 
     EXPECT_EQ(serve("/twice.htm").Body, "first;second");
     EXPECT_EQ(serve("/twice.htm").Header("Content-Encoding"), "");
-    TPageResponse bad = serve("/bad.htm");
+    PageResponse bad = serve("/bad.htm");
     EXPECT_EQ(bad.Header("Content-Encoding"), "");
     EXPECT_NE(bad.Body.find("error"), std::string::npos) << bad.Body;
     EXPECT_EQ(serve("/empty.htm").Body, NotFound);
     manager.History->AddTransaction("navigation");
     manager.SetHighlight("word", false);
-    TPageResponse marked = serve("/index.htm");
+    PageResponse marked = serve("/index.htm");
     EXPECT_EQ(marked.Header("Content-Encoding"), "");
     EXPECT_NE(marked.Body.find("<span"), std::string::npos);
 }
@@ -286,7 +286,7 @@ TEST(EbookManager, ReadsEverySettingsEntryAndOnlyThose) {
 }
 
 TEST(EbookManager, InstallsOneFilterThatTakesTheMouseOnlyWithoutContextMenu) {
-    struct Hook : TInputHook {
+    struct Hook : InputHook {
         explicit Hook(int& alive) : alive_(alive) { ++alive_; }
         ~Hook() override { --alive_; }
         int& alive_;
@@ -294,7 +294,7 @@ TEST(EbookManager, InstallsOneFilterThatTakesTheMouseOnlyWithoutContextMenu) {
     for (bool context : {false, true}) {
         int alive = 0;
         std::optional<bool> filterMouse;
-        TManagerOptions options = test::Offline();
+        ManagerOptions options = test::Offline();
         options.InstallHooks = [&](bool mouse) {
             filterMouse = mouse;
             return std::make_unique<Hook>(alive);

@@ -54,7 +54,7 @@ TEST(ViewerRules, ResolutionSplitsAtTheFirstLowerCaseX) {
         {"10x20x30", "10", "20x30"}, {"", "", ""},
     };
     for (const auto& c : cases) {
-        const TResolutionParts parts = SplitResolution(c.resolution);
+        const ResolutionParts parts = SplitResolution(c.resolution);
         EXPECT_EQ(parts.Width, c.width) << c.resolution;
         EXPECT_EQ(parts.Height, c.height) << c.resolution;
     }

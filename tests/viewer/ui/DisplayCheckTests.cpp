@@ -8,7 +8,7 @@ namespace {
 TEST(DisplayCheck, CandidatesFollowThePlatformVariableOrTheSession) {
     const struct {
         const char* what;
-        TDisplayEnvironment environment;
+        DisplayEnvironment environment;
         std::vector<std::string> candidates;
     } cases[] = {
         {"nothing set", {}, {"xcb"}},
@@ -24,7 +24,7 @@ TEST(DisplayCheck, CandidatesFollowThePlatformVariableOrTheSession) {
 
 TEST(DisplayCheck, RefusesOnlyWhenNoCandidateCanBeReached) {
     std::vector<std::string> tried;
-    const TDisplayProbes probes{[&](const std::string& display) {
+    const DisplayProbes probes{[&](const std::string& display) {
                                     tried.push_back("x11 " + display);
                                     return display == ":0";
                                 },
@@ -34,7 +34,7 @@ TEST(DisplayCheck, RefusesOnlyWhenNoCandidateCanBeReached) {
                                 }};
     const struct {
         const char* what;
-        TDisplayEnvironment environment;
+        DisplayEnvironment environment;
         bool reachable;
         std::vector<std::string> tried;
     } cases[] = {
