@@ -66,7 +66,11 @@ inline Ebook OfflineEbook(const EbookSettings& settings, std::vector<std::pair<s
 }
 
 inline PageRequest Request(std::string path, std::optional<std::string> authorization = std::nullopt) {
-    return PageRequest{std::move(path), "127.0.0.1:5055", std::move(authorization)};
+    PageRequest request;
+    request.Path = std::move(path);
+    request.Host = "127.0.0.1:5055";
+    request.Authorization = std::move(authorization);
+    return request;
 }
 
 // The handler's answer with a streamed body read into Body.

@@ -30,11 +30,13 @@ std::string LoopbackHost(std::int32_t port) { return "127.0.0.1:" + std::to_stri
 
 PageResponse CallHandler(const PageHandler& handler, const PageRequest& request) {
     try {
-        return handler(request);
+        PageResponse response = handler(request);
+        while (response.Deferred) response = response.Deferred(std::stop_token());
+        return response;
     } catch (const std::exception& error) {
-        return PageResponse{500, {{"Content-Type", "text/html"}}, error.what(), nullptr};
+        return PageResponse{500, {{"Content-Type", "text/html"}}, error.what(), nullptr, {}};
     } catch (...) {
-        return PageResponse{500, {{"Content-Type", "text/html"}}, "Internal server error", nullptr};
+        return PageResponse{500, {{"Content-Type", "text/html"}}, "Internal server error", nullptr, {}};
     }
 }
 

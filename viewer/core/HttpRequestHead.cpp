@@ -97,6 +97,9 @@ RequestPlan PlanRequest(const RequestParser& parser, std::int32_t port) {
     }
     plan.Request.Path = DecodeRequestPath(ViewOf(head.target()));
     plan.Request.AcceptsDeflate = AcceptsDeflate(ViewOf(head[http::field::accept_encoding]));
+    if (const auto secret = head.find(boost::beast::string_view(PageSecretHeader.data(), PageSecretHeader.size()));
+        secret != head.end())
+        plan.Request.Secret = std::string(ViewOf(secret->value()));
     plan.HeadOnly = method == http::verb::head;
     plan.KeepAlive = head.keep_alive();
     plan.ChunkedAllowed = head.version() >= 11;

@@ -46,7 +46,7 @@ std::string HighlightSpan(std::string_view searchText) {
 
 PageResponse TEbookManager::ServePage(const PageRequest& request) {
     // Pages of other sites that reach this port through a name of their own get nothing.
-    if (request.Host != LoopbackHost(Port)) return PageResponse{403, {}, {}, nullptr};
+    if (request.Host != LoopbackHost(Port)) return PageResponse{403, {}, {}, nullptr, {}};
     const std::string& path = request.Path;
     if (path.empty() || path == "/") return PageResponse{};
     if (!History->HasPending()) return HtmlAnswer(200, std::string(TransactionNotInitiatedText));

@@ -272,7 +272,7 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
 // A browser opens several connections at once (a page and its pictures, other windows): every one
 // waits in the server's queue until it is accepted, none is dropped to be retried seconds later.
 TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
-    HttpPageServer server([](const PageRequest&) { return PageResponse{200, {}, "ok", nullptr}; });
+    HttpPageServer server([](const PageRequest&) { return PageResponse{200, {}, "ok", nullptr, {}}; });
     int port = test::FreeLoopbackPort();
     while (!server.Bind(port)) ++port;
     // Not started yet: nothing is accepted, so every connection must find room in the queue.

@@ -61,7 +61,7 @@ TEST(ServePage, ForeignHostGetsForbiddenAndNothingElse) {
     for (const char* host : {"localhost:5055", "127.0.0.1", "127.0.0.1:50550", "127.0.0.1:5055.evil.example",
                              "evil.example:5055", "", "127.0.0.1:5056"}) {
         for (const char* path : {"/", "/index.htm", "/navigation_bar/navigate.h", "/missing.htm"}) {
-            PageResponse response = test::Served(*ebook.Manager, PageRequest{path, host, std::nullopt});
+            PageResponse response = test::Served(*ebook.Manager, PageRequest{path, host, std::nullopt, false, std::nullopt});
             EXPECT_EQ(response.Status, 403) << host << path;
             EXPECT_TRUE(response.Body.empty());
             EXPECT_TRUE(response.Headers.empty());
