@@ -30,6 +30,8 @@ struct ManagerOptions {
     // false: no port search and no server; Port is FirstPort and ServePage still answers.
     bool Listen = true;
     std::int32_t FirstPort = FirstServerPort;
+    // The secret the viewer's browser engine sends in PageSecretHeader; empty: one drawn at random.
+    std::string PageSecret;
     // Installs the input filter; without one the manager installs none.
     InputHookFactory InstallHooks;
 };

@@ -233,7 +233,7 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
     auto ebook = std::make_unique<test::Ebook>(
         std::vector<std::pair<std::string, std::string>>{{"config.ini", test::SettingsText(settings)},
                                                          {"index.htm", "<p>text</p>"}},
-        ManagerOptions{true, test::FreeLoopbackPort(), {}});
+        ManagerOptions{true, test::FreeLoopbackPort(), {}, {}});
     TEbookManager& manager = *ebook->Manager;
     const std::string marked =
         "<p><span style=\"background:yellow;mso-highlight:yellow\">TEXT</span></p>";
