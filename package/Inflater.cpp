@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -27,7 +28,16 @@ libdeflate_decompressor* ThreadDecompressor() {
     return decompressor.get();
 }
 
+// "256 MiB" for whole mebibytes, else the bytes.
+std::string SizeText(std::uint64_t bytes) {
+    if (bytes != 0 && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
+
+InflateLimitError::InflateLimitError(std::uint64_t limit)
+    : std::runtime_error("The page inflates to more than " + SizeText(limit) + ".") {}
 
 struct Inflater::Z {
     z_stream stream{};
@@ -35,7 +45,8 @@ struct Inflater::Z {
     std::size_t left = 0;
 };
 
-Inflater::Inflater(const void* data, std::size_t size) : z_(std::make_unique<Z>()) {
+Inflater::Inflater(const void* data, std::size_t size, std::uint64_t limit)
+    : z_(std::make_unique<Z>()), limit_(limit), left_(limit) {
     z_->next = static_cast<const unsigned char*>(data);
     z_->left = size;
     const int result = inflateInit2(&z_->stream, 15);
@@ -45,6 +56,15 @@ Inflater::Inflater(const void* data, std::size_t size) : z_(std::make_unique<Z>(
 Inflater::~Inflater() { inflateEnd(&z_->stream); }
 
 std::size_t Inflater::Read(char* buffer, std::size_t capacity) {
+    // One byte past the limit is room enough to see that the stream goes past it.
+    if (left_ < std::numeric_limits<std::uint64_t>::max()) capacity = std::min<std::uint64_t>(capacity, left_ + 1);
+    const std::size_t made = ReadUnbounded(buffer, capacity);
+    if (made > left_) throw InflateLimitError(limit_);
+    left_ -= made;
+    return made;
+}
+
+std::size_t Inflater::ReadUnbounded(char* buffer, std::size_t capacity) {
     // A whole stream that fits the first read is inflated in one call by the faster decoder.
     // Anything else (too big, damaged, a dictionary) goes to zlib from the start, which then
     // decides the bytes and the error.

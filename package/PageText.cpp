@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,17 +82,25 @@ public:
     }
 
     // copy(begin, length) for bytes kept, match() for each match. The search is not empty.
+    // inTag is the flag before the page's first byte, and after the decided bytes on return.
+    // Unless final, a match that the page's end cuts short is left undecided: the scan stops
+    // before it and returns its position, for the next piece to decide. Else returns the size.
     template <class Copy, class Match>
-    void Run(std::string_view page, Copy&& copy, Match&& match) const {
+    std::size_t Run(std::string_view page, bool& inTag, bool final, Copy&& copy, Match&& match) const {
         const char* data = page.data();
         const std::size_t n = page.size();
         std::size_t p = 0;  // the scan stands here; inTag is the flag before this byte
-        bool inTag = false;
         while (p < n) {
             const std::size_t candidate = FindFirst(data, p, n, firstBytes_);
             if (candidate == n) break;
-            const std::size_t bracket = FindLast(data, p, candidate + 1, TagBrackets);
-            if (bracket != candidate + 1) inTag = data[bracket] == '<';
+            const std::size_t bracket = FindLast(data, p, candidate, TagBrackets);
+            if (bracket != candidate) inTag = data[bracket] == '<';
+            const bool inTagHere = data[candidate] == '<' || (data[candidate] != '>' && inTag);
+            if (!final && !inTagHere && n - candidate < search_.size() && StartsMatch(page.substr(candidate))) {
+                copy(p, candidate - p);
+                return candidate;
+            }
+            inTag = inTagHere;
             if (!inTag && MatchesAt(page, candidate)) {
                 copy(p, candidate - p);
                 match();
@@ -101,15 +110,24 @@ public:
                 p = candidate + 1;
             }
         }
-        if (p < n) copy(p, n - p);
+        if (p < n) {
+            const std::size_t bracket = FindLast(data, p, n, TagBrackets);
+            if (bracket != n) inTag = data[bracket] == '<';
+            copy(p, n - p);
+        }
+        return n;
     }
 
 private:
     bool MatchesAt(std::string_view page, std::size_t p) const {
-        if (page.size() - p < search_.size()) return false;
-        if (caseSensitive_) return std::memcmp(page.data() + p, search_.data(), search_.size()) == 0;
-        for (std::size_t i = 0; i < search_.size(); ++i)
-            if (UpperAscii(page[p + i]) != UpperAscii(search_[i])) return false;
+        return page.size() - p >= search_.size() && StartsMatch(page.substr(p, search_.size()));
+    }
+
+    // Whether the bytes are the search's first ones.
+    bool StartsMatch(std::string_view bytes) const {
+        if (caseSensitive_) return std::memcmp(bytes.data(), search_.data(), bytes.size()) == 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (UpperAscii(bytes[i]) != UpperAscii(search_[i])) return false;
         return true;
     }
 
@@ -123,7 +141,8 @@ private:
 int CountOccurrences(std::string_view page, std::string_view search, bool caseSensitive) {
     if (search.empty()) return 0;
     int count = 0;
-    OutsideTagScan(search, caseSensitive).Run(page, [](std::size_t, std::size_t) {}, [&] { ++count; });
+    bool inTag = false;
+    OutsideTagScan(search, caseSensitive).Run(page, inTag, true, [](std::size_t, std::size_t) {}, [&] { ++count; });
     return count;
 }
 
@@ -135,10 +154,33 @@ void ReplaceOutsideTags(std::string_view page, Stream& dest, std::string_view se
     }
     std::string out;
     out.reserve(page.size() + page.size() / 8);
+    bool inTag = false;
     OutsideTagScan(search, caseSensitive)
-        .Run(page, [&](std::size_t begin, std::size_t length) { out.append(page.data() + begin, length); },
+        .Run(page, inTag, true, [&](std::size_t begin, std::size_t length) { out.append(page.data() + begin, length); },
              [&] { out.append(replacement); });
     dest.Write(out);
+}
+
+OccurrenceCounter::OccurrenceCounter(std::string search, bool caseSensitive)
+    : search_(std::move(search)), caseSensitive_(caseSensitive) {}
+
+void OccurrenceCounter::Feed(std::string_view piece) {
+    if (search_.empty()) return;
+    std::string_view work = piece;
+    if (!held_.empty()) {
+        held_.append(piece);
+        work = held_;
+    }
+    const std::size_t decided = OutsideTagScan(search_, caseSensitive_)
+                                    .Run(work, inTag_, false, [](std::size_t, std::size_t) {}, [this] { ++count_; });
+    held_ = std::string(work.substr(decided));
+}
+
+std::int64_t OccurrenceCounter::Finish() {
+    if (!held_.empty())
+        OutsideTagScan(search_, caseSensitive_).Run(held_, inTag_, true, [](std::size_t, std::size_t) {}, [this] { ++count_; });
+    held_.clear();
+    return count_;
 }
 
 }  // namespace quill

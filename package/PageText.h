@@ -8,6 +8,8 @@
 
 #include "package/Streams.h"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quill {
@@ -16,6 +18,23 @@ int CountOccurrences(std::string_view page, std::string_view search, bool caseSe
 inline int CountOccurrences(const MemoryStream& page, std::string_view search, bool caseSensitive) {
     return CountOccurrences(std::string_view(page.Bytes()), search, caseSensitive);
 }
+
+// CountOccurrences over a page given piece by piece: it holds back no more than a match cut
+// short by a piece's end.
+class OccurrenceCounter {
+public:
+    OccurrenceCounter(std::string search, bool caseSensitive);
+    void Feed(std::string_view piece);
+    // The page has ended: the count of its matches.
+    std::int64_t Finish();
+
+private:
+    std::string search_;
+    bool caseSensitive_;
+    bool inTag_ = false;
+    std::string held_;
+    std::int64_t count_ = 0;
+};
 
 // Appends the page with every match replaced to dest, at dest's position.
 void ReplaceOutsideTags(std::string_view page, Stream& dest, std::string_view search,

@@ -70,3 +70,29 @@ TEST(Inflater, EveryPieceSizeGivesWhatTheWholeInflationGives) {
             EXPECT_EQ(PiecewiseResult(stream, piece), expected) << stream.size() << " bytes in pieces of " << piece;
     }
 }
+
+// A stream of exactly the limit inflates whole; one byte more is refused with a clear error,
+// however the reads are cut and whether the faster decoder or zlib does the work.
+TEST(Inflater, RefusesAStreamPastItsLimit) {
+    for (std::size_t size : {std::size_t{3000}, std::size_t{300000}}) {
+        const std::string stream = Deflate(PageOf(size));
+        for (std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes in pieces of " + std::to_string(piece));
+            const auto inflateWithLimit = [&](std::uint64_t limit) {
+                Inflater inflater(stream.data(), stream.size(), limit);
+                std::string buffer(piece, '\0');
+                std::uint64_t total = 0;
+                while (std::size_t n = inflater.Read(buffer.data(), piece)) total += n;
+                return total;
+            };
+            EXPECT_EQ(inflateWithLimit(size), size);
+            EXPECT_THROW(
+                try { inflateWithLimit(size - 1); } catch (const InflateLimitError& error) {
+                    EXPECT_EQ(std::string(error.what()), "The page inflates to more than " + std::to_string(size - 1) + " bytes.");
+                    throw;
+                },
+                InflateLimitError);
+        }
+    }
+    EXPECT_STREQ(InflateLimitError(std::uint64_t{256} << 20).what(), "The page inflates to more than 256 MiB.");
+}

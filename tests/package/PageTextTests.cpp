@@ -13,6 +13,13 @@ std::string Replace(const std::string& page, const std::string& search, const st
     return dest.Bytes();
 }
 
+// CountOccurrences over the page given in pieces of the given size.
+std::int64_t CountInPieces(std::string_view page, const std::string& search, bool caseSensitive, std::size_t piece) {
+    OccurrenceCounter counter(search, caseSensitive);
+    for (std::size_t at = 0; at < page.size(); at += piece) counter.Feed(page.substr(at, piece));
+    return counter.Finish();
+}
+
 }  // namespace
 
 TEST(PageText, ScanTable) {
@@ -37,10 +44,15 @@ TEST(PageText, ScanTable) {
         {"x<y z", "z", false, 0, "x<y z"},
         {"a<b>c", "a<b", true, 1, "#>c"},
         {"q<a>q", "a<", true, 0, "q<a>q"},
+        {"<p>a>b</p>", ">b", true, 1, "<p>a#</p>"},
+        {"<p>a<b>b</p>", ">b", true, 1, "<p>a<b#</p>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " / " + c.search);
         EXPECT_EQ(CountOccurrences(std::string_view(c.page), c.search, c.caseSensitive), c.count);
+        // Given piece by piece, a match cut by a piece's end is still found, and a tag still hides.
+        for (std::size_t piece : {1, 2, 3, 5})
+            EXPECT_EQ(CountInPieces(c.page, c.search, c.caseSensitive, piece), c.count) << "pieces of " << piece;
         EXPECT_EQ(Replace(c.page, c.search, "#", c.caseSensitive), c.replaced);
     }
 }
