@@ -97,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.AcceptsDeflate = flags & TakesDeflate;
 
     quill::viewer::PageResponse response = manager.ServePage(request);
+    while (response.Deferred) response = response.Deferred(std::stop_token());
     // A stored stream goes out as it is: a single entry that inflates to something.
     if (response.Header("Content-Encoding") == "deflate" && (!response.Stream || !response.Stream->Length()))
         std::abort();

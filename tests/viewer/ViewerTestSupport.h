@@ -73,9 +73,10 @@ inline PageRequest Request(std::string path, std::optional<std::string> authoriz
     return request;
 }
 
-// The handler's answer with a streamed body read into Body.
+// The handler's answer, its slow work done, with a streamed body read into Body.
 inline PageResponse Served(TEbookManager& manager, const PageRequest& request) {
     PageResponse response = manager.ServePage(request);
+    while (response.Deferred) response = response.Deferred(std::stop_token());
     response.ReadStreamIntoBody();
     return response;
 }

@@ -13,7 +13,7 @@ namespace quill::viewer {
 const void* EbookResources = nullptr;
 TEbookManager* EbookManager = nullptr;
 
-TEbookManager::TEbookManager(const void* archive, ManagerOptions options) {
+TEbookManager::TEbookManager(const void* archive, ManagerOptions options) : checks_(options.InflateLimit) {
     Invoker = std::make_unique<TRes_invoker>(archive);
     Authorized = false;
     {

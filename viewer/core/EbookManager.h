@@ -10,6 +10,7 @@
 #include "package/ResInvoker.h"
 #include "package/ResSetup.h"
 #include "viewer/core/BasicLogin.h"
+#include "viewer/core/EntryBody.h"
 #include "viewer/core/InputHook.h"
 #include "viewer/core/PageRequest.h"
 #include "viewer/core/PortSearch.h"
@@ -34,6 +35,8 @@ struct ManagerOptions {
     std::string PageSecret;
     // Installs the input filter; without one the manager installs none.
     InputHookFactory InstallHooks;
+    // The most an entry may inflate to when it is served; lowered by tests.
+    std::uint64_t InflateLimit = MaxInflatedEntrySize;
 };
 
 // Search highlighting of served pages, read by a request as one.
@@ -89,16 +92,16 @@ private:
     bool LoginAccepts(const PageRequest& request);
     // The entries whose key matches the path, in directory order.
     std::vector<std::int32_t> MatchingEntries(const std::string& path) const;
-    // The entries inflated whole, highlighted and appended.
-    std::string HighlightedEntries(const std::vector<std::int32_t>& entries, const HighlightState& highlight) const;
-    // Sets the entries as the streamed body: the stored zlib stream itself, marked deflate, when
-    // the request takes deflate and one entry matches; else inflated while it is sent. False,
-    // and nothing set, when every entry inflates to nothing.
-    bool SetEntryBody(const std::vector<std::int32_t>& entries, bool acceptsDeflate, PageResponse& response) const;
+    // The answer for the entries once each has been checked: the first one's error, the not-found
+    // page (committing) when all are empty, else their bytes, highlighted on an HTML page while
+    // highlighting is on, else the stored stream when the request takes deflate and one matches.
+    PageResponse AnswerEntries(const std::string& path, const std::vector<std::int32_t>& entries, bool acceptsDeflate,
+                               const HighlightState& highlight);
 
     // EntryKey and index of every entry, sorted by key, then by index.
     std::vector<std::pair<std::string, std::int32_t>> entryKeys_;
     LoginCheck login_;
+    EntryChecks checks_;
     mutable std::mutex highlightLock_;
     HighlightState highlight_;
 };

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quill::viewer {
 
 namespace {
+
+// Inflated bytes taken at a time by the highlighter and by the check.
+constexpr std::size_t PieceBytes = 16 * 1024;
 
 struct EntryBytes {
     const unsigned char* Data;
@@ -21,34 +25,54 @@ EntryBytes BytesOf(const TRes_invoker& invoker, std::int32_t entry) {
 
 }  // namespace
 
-InflatedEntries::InflatedEntries(const TRes_invoker& invoker, std::vector<std::int32_t> entries)
-    : invoker_(invoker), entries_(std::move(entries)) {}
+InflatedEntries::InflatedEntries(const TRes_invoker& invoker, std::vector<std::int32_t> entries, std::uint64_t limit,
+                                 std::optional<HtmlHighlighter> highlighter)
+    : invoker_(invoker), entries_(std::move(entries)), limit_(limit), highlighter_(std::move(highlighter)) {}
 
 std::size_t InflatedEntries::Read(char* buffer, std::size_t capacity) {
     std::size_t filled = 0;
     while (filled < capacity) {
-        if (failed_) {
-            const std::size_t n = std::min(capacity - filled, error_.size());
-            std::memcpy(buffer + filled, error_.data(), n);
-            error_.erase(0, n);
+        if (sent_ < pending_.size()) {
+            const std::size_t n = std::min(capacity - filled, pending_.size() - sent_);
+            std::memcpy(buffer + filled, pending_.data() + sent_, n);
+            sent_ += n;
             filled += n;
-            break;
+            continue;
         }
-        if (!current_ || current_->Ended()) {
-            current_.reset();
-            if (next_ == entries_.size()) break;
-            const EntryBytes bytes = BytesOf(invoker_, entries_[next_++]);
-            current_.emplace(bytes.Data, bytes.Size);
-        }
+        pending_.clear();
+        sent_ = 0;
+        if (ended_) break;
         try {
-            filled += current_->Read(buffer + filled, capacity - filled);
-        } catch (const ZlibError& error) {
-            failed_ = true;
-            error_ = error.what();
+            filled += Inflate(buffer + filled, capacity - filled);
+        } catch (const std::exception& error) {
+            pending_ = error.what();
+            ended_ = true;
             current_.reset();
         }
     }
     return filled;
+}
+
+std::size_t InflatedEntries::Inflate(char* buffer, std::size_t capacity) {
+    if (!current_) {
+        if (next_ == entries_.size()) {
+            ended_ = true;
+            return 0;
+        }
+        const EntryBytes bytes = BytesOf(invoker_, entries_[next_++]);
+        current_.emplace(bytes.Data, bytes.Size, limit_);
+    }
+    std::size_t made = 0;
+    if (highlighter_) {
+        piece_.resize(PieceBytes);
+        const std::size_t n = current_->Read(piece_.data(), piece_.size());
+        highlighter_->Feed(std::string_view(piece_.data(), n), pending_);
+        if (current_->Ended()) highlighter_->Finish(pending_);
+    } else {
+        made = current_->Read(buffer, capacity);
+    }
+    if (current_->Ended()) current_.reset();
+    return made;
 }
 
 StoredEntry::StoredEntry(const TRes_invoker& invoker, std::int32_t entry) {
@@ -64,15 +88,31 @@ std::size_t StoredEntry::Read(char* buffer, std::size_t capacity) {
     return n;
 }
 
-EntryStart PeekEntry(const TRes_invoker& invoker, std::int32_t entry) {
-    const EntryBytes bytes = BytesOf(invoker, entry);
+std::optional<EntryCheck> EntryChecks::Known(std::int32_t entry) const {
+    const std::lock_guard lock(lock_);
+    const auto found = known_.find(entry);
+    if (found == known_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<EntryCheck> EntryChecks::Check(const TRes_invoker& invoker, std::int32_t entry, std::stop_token stop) {
+    if (std::optional<EntryCheck> known = Known(entry)) return known;
+    EntryCheck check;
     try {
-        Inflater inflater(bytes.Data, bytes.Size);
-        char first;
-        return inflater.Read(&first, 1) == 1 ? EntryStart::HasBytes : EntryStart::Empty;
-    } catch (const ZlibError&) {
-        return EntryStart::Damaged;
+        const EntryBytes bytes = BytesOf(invoker, entry);
+        Inflater inflater(bytes.Data, bytes.Size, limit_);
+        std::string piece(PieceBytes, '\0');
+        std::uint64_t total = 0;
+        while (!inflater.Ended()) {
+            if (stop.stop_requested()) return std::nullopt;
+            total += inflater.Read(piece.data(), piece.size());
+        }
+        check.Empty = total == 0;
+    } catch (const std::exception& error) {
+        check.Error = error.what();
     }
+    const std::lock_guard lock(lock_);
+    return known_.try_emplace(entry, std::move(check)).first->second;
 }
 
 }  // namespace quill::viewer

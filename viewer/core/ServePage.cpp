@@ -4,7 +4,7 @@
 
 #include "package/AnsiText.h"
 #include "package/ArchiveFormat.h"
-#include "package/PageText.h"
+#include "package/HtmlHighlighter.h"
 #include "viewer/core/EntryBody.h"
 #include "viewer/core/GeneratedPages.h"
 #include "viewer/core/HttpExchange.h"
@@ -38,6 +38,12 @@ PageResponse LoginAnswer() {
     return response;
 }
 
+// Highlighting marks only HTML pages (by the path's extension, as the answer's type is chosen):
+// style sheets, scripts, plain text and pictures go out as they are.
+bool ShowsAsPage(std::string_view path) {
+    return !IsBinaryExtension(ExtensionOf(path)) && ContentTypeOf(path) == "text/html";
+}
+
 std::string HighlightSpan(std::string_view searchText) {
     return "<span style=\"background:yellow;mso-highlight:yellow\">" + std::string(searchText) + "</span>";
 }
@@ -54,26 +60,21 @@ PageResponse TEbookManager::ServePage(const PageRequest& request) {
     if (path == AboutPagePath) return GeneratedAnswer(BuildAboutPage());
     if (!LoginAccepts(request)) return LoginAnswer();
 
-    PageResponse response = HtmlAnswer(200, {});
-    response.SetHeader("Content-Type", std::string(ContentTypeOf(path)));
-    const std::vector<std::int32_t> entries = MatchingEntries(path);
+    std::vector<std::int32_t> entries = MatchingEntries(path);
     const HighlightState highlight = Highlight();
-    if (highlight.Highlight && !IsBinaryExtension(ExtensionOf(path))) {
-        try {
-            response.Body = HighlightedEntries(entries, highlight);
-        } catch (const std::exception& error) {
-            // The status line has gone out by now: the error's text is the body.
-            response.Body = error.what();
-            return response;
-        }
-        if (!response.Body.empty()) return response;
-    } else if (SetEntryBody(entries, request.AcceptsDeflate, response)) {
-        return response;
-    }
-    response.SetHeader("Content-Type", "text/html");
-    response.Body = PageNotFoundText;
-    History->CommitNext();
-    return response;
+    if (std::all_of(entries.begin(), entries.end(), [this](std::int32_t index) { return checks_.Known(index).has_value(); }))
+        return AnswerEntries(path, entries, request.AcceptsDeflate, highlight);
+    // An entry's stream is checked whole once before it is served: slow work, run off the server's
+    // I/O threads. It stops when asked, between pieces, and then touches nothing more.
+    PageResponse checking;
+    checking.Deferred = [this, path, entries = std::move(entries), acceptsDeflate = request.AcceptsDeflate,
+                         highlight](std::stop_token stop) {
+        for (const std::int32_t index : entries)
+            if (!checks_.Check(*Invoker, index, stop)) return PageResponse{};
+        if (stop.stop_requested()) return PageResponse{};
+        return AnswerEntries(path, entries, acceptsDeflate, highlight);
+    };
+    return checking;
 }
 
 bool TEbookManager::LoginAccepts(const PageRequest& request) {
@@ -94,32 +95,33 @@ std::vector<std::int32_t> TEbookManager::MatchingEntries(const std::string& path
     return entries;
 }
 
-std::string TEbookManager::HighlightedEntries(const std::vector<std::int32_t>& entries,
-                                              const HighlightState& highlight) const {
-    const std::string span = HighlightSpan(highlight.SearchText);
-    MemoryStream body;
+PageResponse TEbookManager::AnswerEntries(const std::string& path, const std::vector<std::int32_t>& entries,
+                                          bool acceptsDeflate, const HighlightState& highlight) {
+    bool empty = true;
     for (const std::int32_t index : entries) {
-        MemoryStream page;
-        Invoker->ExtractEntry(index, page);
-        ReplaceOutsideTags(page, body, highlight.SearchText, span, highlight.CaseSensitive);
+        const EntryCheck check = *checks_.Known(index);
+        // One answer for a damaged entry whatever the request takes: the error's text, as a page.
+        if (!check.Error.empty()) return HtmlAnswer(200, check.Error);
+        empty = empty && check.Empty;
     }
-    return std::move(body.Bytes());
-}
-
-bool TEbookManager::SetEntryBody(const std::vector<std::int32_t>& entries, bool acceptsDeflate,
-                                PageResponse& response) const {
-    std::vector<EntryStart> starts;
-    for (const std::int32_t index : entries) starts.push_back(PeekEntry(*Invoker, index));
-    if (std::all_of(starts.begin(), starts.end(), [](EntryStart start) { return start == EntryStart::Empty; }))
-        return false;
-    // A damaged stream is inflated, so that its error is the answer rather than the browser's.
-    if (acceptsDeflate && entries.size() == 1 && starts.front() == EntryStart::HasBytes) {
+    if (empty) {
+        History->CommitNext();
+        return HtmlAnswer(200, std::string(PageNotFoundText));
+    }
+    PageResponse response = HtmlAnswer(200, {});
+    response.SetHeader("Content-Type", std::string(ContentTypeOf(path)));
+    if (highlight.Highlight && !highlight.SearchText.empty() && ShowsAsPage(path)) {
+        response.Stream = std::make_unique<InflatedEntries>(
+            *Invoker, entries, checks_.Limit(),
+            HtmlHighlighter(highlight.SearchText, HighlightSpan(highlight.SearchText), highlight.CaseSensitive));
+    } else if (acceptsDeflate && entries.size() == 1) {
+        // Checked whole: the stored stream itself can go out.
         response.SetHeader("Content-Encoding", "deflate");
         response.Stream = std::make_unique<StoredEntry>(*Invoker, entries.front());
     } else {
-        response.Stream = std::make_unique<InflatedEntries>(*Invoker, entries);
+        response.Stream = std::make_unique<InflatedEntries>(*Invoker, entries, checks_.Limit());
     }
-    return true;
+    return response;
 }
 
 }  // namespace quill::viewer

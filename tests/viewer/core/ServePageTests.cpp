@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stop_token>
+#include <thread>
+
 namespace quill::viewer {
 namespace {
 
@@ -201,12 +205,7 @@ TEST(ServePage, EbookWithoutUsersNeedsNoLogin) {
 
 TEST(ServePage, HighlightsOutsideTagsWithTheTypedText) {
     const std::string page = "<a title=\"word\">A word and a Word</a>";
-    auto ebook = OfflineEbook({}, {{"page.htm", page},
-                                   {"pic.JPG", "word"},
-                                   {"logo.jpeg", "word"},
-                                   {"style.css", "word"},
-                                   {"app.exe", "word"},
-                                   {"pics.old\\page", "word"}});
+    auto ebook = OfflineEbook({}, {{"page.htm", page}});
     TEbookManager& manager = *ebook.Manager;
     manager.History->AddTransaction("navigation");
     EXPECT_EQ(test::Served(manager, Request("/page.htm")).Body, page);
@@ -215,20 +214,71 @@ TEST(ServePage, HighlightsOutsideTagsWithTheTypedText) {
     manager.SetHighlight("WORD", false);
     EXPECT_EQ(test::Served(manager, Request("/page.htm")).Body,
               "<a title=\"word\">A " + span + " and a " + span + "</a>");
-    struct Case {
-        const char* path;
-        bool highlighted;
-    };
-    const Case cases[] = {{"/pic.JPG", false},  {"/pic.jpg", false},  {"/app.exe", false},
-                          {"/logo.jpeg", true}, {"/style.css", true}, {"/pics.old/page", true}};
-    for (const Case& c : cases) EXPECT_EQ(test::Served(manager, Request(c.path)).Body, c.highlighted ? span : "word") << c.path;
-
     manager.SetHighlight("Word", true);
     EXPECT_EQ(test::Served(manager, Request("/page.htm")).Body,
               "<a title=\"word\">A word and a <span style=\"background:yellow;mso-highlight:yellow\">Word</span></a>");
     manager.ClearHighlight();
     EXPECT_EQ(test::Served(manager, Request("/page.htm")).Body, page);
     EXPECT_EQ(manager.Highlight().SearchText, "Word");
+}
+
+// Marks go only where a reader of an HTML page sees text; every other entry goes out unchanged
+// (and still as the stored stream when the request takes deflate), so a search does not break
+// the page's title, scripts and style sheets.
+TEST(ServePage, HighlightsOnlyTheTextOfHtmlPages) {
+    const std::string page =
+        "<html><head><title>color</title><style>p { color: red }</style><script>var color;</script></head>"
+        "<body><!-- color --><p class=\"color\">Color</p><textarea>color</textarea></body></html>";
+    const std::string marked =
+        "<html><head><title>color</title><style>p { color: red }</style><script>var color;</script></head>"
+        "<body><!-- color --><p class=\"color\">#</p><textarea>color</textarea></body></html>";
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {"page.htm", page}, {"page.XHTML", page}, {"pics.old\\page", page}, {"style.css", page},
+        {"app.js", page},   {"notes.txt", page},  {"data.json", page},       {"pic.svg", page},
+        {"logo.jpeg", page}, {"app.exe", page}};
+    std::vector<test::TestEntry> entries = {{"config.ini", test::Deflate(test::SettingsText({}))}};
+    for (const auto& [name, text] : pages) entries.push_back({name, test::Deflate(text)});
+    test::Ebook ebook(test::BuildRawArchive(entries), test::Offline());
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    manager.SetHighlight("COLOR", false);
+    const std::string span = "<span style=\"background:yellow;mso-highlight:yellow\">COLOR</span>";
+    const std::string expected = marked.substr(0, marked.find('#')) + span + marked.substr(marked.find('#') + 1);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::string path = "/" + pages[i].first;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        const bool isPage = i < 3;
+        SCOPED_TRACE(path);
+        EXPECT_EQ(test::Served(manager, Request(path)).Body, isPage ? expected : page);
+        PageRequest deflating = Request(path);
+        deflating.AcceptsDeflate = true;
+        const PageResponse response = test::Served(manager, deflating);
+        EXPECT_EQ(response.Header("Content-Encoding"), isPage ? "" : "deflate");
+        EXPECT_EQ(response.Body, isPage ? expected : entries[i + 1].Data);
+    }
+}
+
+// A page far larger than a piece is marked while it is inflated: matches cut by a piece's end,
+// and tags, comments and scripts reaching across pieces, are marked as in a small page.
+TEST(ServePage, HighlightsALargePageAsItIsSent) {
+    std::string page, expected;
+    const std::string span = "<span style=\"background:yellow;mso-highlight:yellow\">needle</span>";
+    for (int i = 0; page.size() < 300000; ++i) {
+        const std::string pad(static_cast<std::size_t>(i % 13), 'x');
+        const std::string tail = "<script>" + pad + " needle </script><!-- needle " + pad + "-->\n";
+        page += "<p title=\"needle\">" + pad + "Needle" + pad + "</p>" + tail;
+        expected += "<p title=\"needle\">" + pad + span + pad + "</p>" + tail;
+    }
+    auto ebook = OfflineEbook({}, {{"big.htm", page}});
+    ebook.Manager->History->AddTransaction("navigation");
+    ebook.Manager->SetHighlight("needle", false);
+    PageResponse response = ebook.Manager->ServePage(Request("/big.htm"));
+    while (response.Deferred) response = response.Deferred(std::stop_token());
+    ASSERT_TRUE(response.Stream);
+    std::string body;
+    char buffer[1000];  // pieces of an odd size, as a slow client takes them
+    while (std::size_t n = response.Stream->Read(buffer, sizeof buffer)) body.append(buffer, n);
+    EXPECT_TRUE(body == expected) << body.size() << " bytes, expected " << expected.size();
 }
 
 // A request that takes deflate gets a single entry's zlib stream as the archive holds it; what
@@ -266,6 +316,121 @@ TEST(ServePage, SendsTheStoredStreamWhenTheRequestTakesDeflate) {
     PageResponse marked = serve("/index.htm");
     EXPECT_EQ(marked.Header("Content-Encoding"), "");
     EXPECT_NE(marked.Body.find("<span"), std::string::npos);
+}
+
+// What DecompressStream raises for the stream; empty when it inflates.
+std::string ZlibTextOf(const std::string& stream) {
+    try {
+        MemoryView source(stream.data(), stream.size());
+        MemoryStream sink;
+        DecompressStream(source, sink);
+    } catch (const ZlibError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+enum class Asks { Plain, Deflate, Highlighted };
+
+PageResponse ServedAs(TEbookManager& manager, const std::string& path, Asks asks) {
+    PageRequest request = Request(path);
+    request.AcceptsDeflate = asks == Asks::Deflate;
+    if (asks == Asks::Highlighted)
+        manager.SetHighlight("word", false);
+    else
+        manager.ClearHighlight();
+    return test::Served(manager, request);
+}
+
+// A damaged entry gets one answer whatever the request takes: the error's text, as a page. Not
+// the stored stream (a blank or cut page in the window), not the bytes inflated before the fault.
+TEST(ServePage, DamagedEntryGetsOneAnswerWhateverTheRequestTakes) {
+    std::string page;
+    for (int i = 0; page.size() < 100000; ++i) page += "<p>a word, line " + std::to_string(i) + "</p>\n";
+    const std::string whole = test::Deflate(page, 1);
+    std::string flipped = whole;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    std::string badChecksum = whole;
+    badChecksum.back() = static_cast<char>(badChecksum.back() ^ 1);
+    const std::vector<test::TestEntry> damaged = {
+        {"flipped.htm", flipped}, {"checksum.htm", badChecksum}, {"cut.htm", whole.substr(0, whole.size() - 10)}};
+    std::vector<test::TestEntry> entries = {{"config.ini", test::Deflate(test::SettingsText({}))}};
+    entries.insert(entries.end(), damaged.begin(), damaged.end());
+    test::Ebook ebook(test::BuildRawArchive(entries), test::Offline());
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    for (const test::TestEntry& entry : damaged) {
+        const std::string error = ZlibTextOf(entry.Data);
+        ASSERT_FALSE(error.empty()) << entry.Name;
+        for (Asks asks : {Asks::Deflate, Asks::Plain, Asks::Highlighted, Asks::Deflate}) {
+            SCOPED_TRACE(entry.Name + " asked as " + std::to_string(static_cast<int>(asks)));
+            const PageResponse response = ServedAs(manager, "/" + entry.Name, asks);
+            EXPECT_EQ(response.Status, 200);
+            EXPECT_EQ(response.Body, error);
+            EXPECT_EQ(response.Header("Content-Encoding"), "");
+            EXPECT_EQ(response.Header("Content-Type"), "text/html");
+            EXPECT_TRUE(manager.History->HasPending());
+        }
+    }
+}
+
+// The whole-stream check is slow work for the server to run off its I/O threads, done once per
+// entry: later requests, of any kind and from any thread, are answered at once.
+TEST(ServePage, ChecksEachEntryOnceAndRemembers) {
+    auto ebook = OfflineEbook({}, {{"index.htm", "<p>a word</p>"}, {"empty.htm", ""}});
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    PageResponse first = manager.ServePage(Request("/index.htm"));
+    ASSERT_TRUE(first.Deferred);
+    EXPECT_FALSE(first.Stream);
+    std::stop_source stop;
+    stop.request_stop();
+    const PageResponse stopped = first.Deferred(stop.get_token());
+    EXPECT_FALSE(stopped.Stream);
+    EXPECT_TRUE(manager.ServePage(Request("/index.htm")).Deferred) << "a stopped check is not remembered";
+
+    std::vector<std::thread> threads;
+    std::vector<std::string> bodies(8);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        threads.emplace_back([&, i] { bodies[i] = test::Served(manager, Request("/index.htm")).Body; });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& body : bodies) EXPECT_EQ(body, "<p>a word</p>");
+    for (Asks asks : {Asks::Plain, Asks::Deflate, Asks::Highlighted}) {
+        PageRequest request = Request("/index.htm");
+        request.AcceptsDeflate = asks == Asks::Deflate;
+        if (asks == Asks::Highlighted) manager.SetHighlight("word", false);
+        EXPECT_FALSE(manager.ServePage(request).Deferred);
+    }
+    // An empty entry is remembered too, and still commits each time it is asked for.
+    EXPECT_EQ(test::Served(manager, Request("/empty.htm")).Body, NotFound);
+    manager.History->AddTransaction("navigation");
+    const PageResponse again = manager.ServePage(Request("/empty.htm"));
+    EXPECT_FALSE(again.Deferred);
+    EXPECT_EQ(again.Body, NotFound);
+    EXPECT_FALSE(manager.History->HasPending());
+}
+
+// Every inflation of a served entry is bounded; past the bound the answer is a clear error, the
+// same for every kind of request, and nothing larger than the bound is ever inflated.
+TEST(ServePage, EntriesPastTheInflateLimitGetAClearError) {
+    ManagerOptions options = test::Offline();
+    options.InflateLimit = 1000;
+    const std::string fits(1000, 'w'), over(1001, 'w');
+    test::Ebook ebook(test::BuildRawArchive({{"config.ini", test::Deflate(test::SettingsText({}))},
+                                             {"fits.htm", test::Deflate(fits)},
+                                             {"over.htm", test::Deflate(over)},
+                                             {"bomb.htm", test::DeflateBomb(std::uint64_t{1} << 30)}}),
+                      std::move(options));
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    for (Asks asks : {Asks::Plain, Asks::Deflate, Asks::Highlighted}) {
+        SCOPED_TRACE(static_cast<int>(asks));
+        const PageResponse response = ServedAs(manager, "/fits.htm", asks);
+        EXPECT_EQ(response.Header("Content-Encoding"), asks == Asks::Deflate ? "deflate" : "");
+        EXPECT_EQ(response.Body, asks == Asks::Deflate ? test::Deflate(fits) : fits);
+        for (const char* path : {"/over.htm", "/bomb.htm"})
+            EXPECT_EQ(ServedAs(manager, path, asks).Body, "The page inflates to more than 1000 bytes.") << path;
+    }
 }
 
 TEST(EbookManager, ReadsEverySettingsEntryAndOnlyThose) {
