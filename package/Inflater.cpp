@@ -36,8 +36,9 @@ std::string SizeText(std::uint64_t bytes) {
 
 }  // namespace
 
-InflateLimitError::InflateLimitError(std::uint64_t limit)
-    : std::runtime_error("The page inflates to more than " + SizeText(limit) + ".") {}
+InflateLimitError::InflateLimitError(std::uint64_t limit, std::string_view pageName)
+    : std::runtime_error("The page " + (pageName.empty() ? std::string() : "\"" + std::string(pageName) + "\" ") +
+                         "inflates to more than " + SizeText(limit) + ".") {}
 
 struct Inflater::Z {
     z_stream stream{};

@@ -7,13 +7,15 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace quill {
 
 // A stream that inflates to more than the inflater's limit.
 class InflateLimitError : public std::runtime_error {
 public:
-    explicit InflateLimitError(std::uint64_t limit);
+    // The text names the page when its name is given.
+    explicit InflateLimitError(std::uint64_t limit, std::string_view pageName = {});
 };
 
 class Inflater {

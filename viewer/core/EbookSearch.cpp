@@ -1,6 +1,7 @@
 #include "viewer/core/EbookSearch.h"
 
 #include "package/ArchiveFormat.h"
+#include "package/Inflater.h"
 #include "package/OrderedWork.h"
 #include "package/PageText.h"
 
@@ -31,6 +32,9 @@ private:
     Clock::time_point last_{};
 };
 
+// Inflated bytes a worker counts at a time.
+constexpr std::size_t SearchPieceBytes = 64 * 1024;
+
 // Pages inflated ahead of the one reported, per worker: a stopped search leaves little behind.
 constexpr std::size_t PagesAheadPerThread = 16;
 
@@ -42,15 +46,24 @@ std::string SearchProgressText(std::int32_t i, std::int32_t n) {
 }
 
 void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSensitive,
-                 const SearchEvents& events) {
+                 const SearchEvents& events, std::uint64_t pageLimit) {
     const std::int32_t n = archive.EntryCount();
     if (n < 3) return;
-    // Runs on a worker: whether entry i holds the text.
-    const auto search = [&archive, text, caseSensitive](std::int32_t i) {
-        if (IsBinaryExtension(ExtensionOf(EntryName(archive.GetEntry(i))))) return false;
-        MemoryStream page;
-        archive.ExtractEntry(i, page);
-        return CountOccurrences(page, text, caseSensitive) != 0;
+    // Runs on a worker: whether entry i holds the text. The page is inflated and counted a piece
+    // at a time, so a worker holds one piece whatever the page's size.
+    const auto search = [&archive, text, caseSensitive, pageLimit](std::int32_t i) {
+        const TResEntry entry = archive.GetEntry(i);
+        if (IsBinaryExtension(ExtensionOf(EntryName(entry)))) return false;
+        Inflater inflater(archive.Archive + entry.Offset, static_cast<std::uint32_t>(entry.Size), pageLimit);
+        OccurrenceCounter counter(std::string(text), caseSensitive);
+        std::string piece(SearchPieceBytes, '\0');
+        try {
+            while (const std::size_t made = inflater.Read(piece.data(), piece.size()))
+                counter.Feed(std::string_view(piece.data(), made));
+        } catch (const InflateLimitError&) {
+            throw InflateLimitError(pageLimit, EntryName(entry));
+        }
+        return counter.Finish() != 0;
     };
     OrderedWork<bool> work;
     const std::size_t ahead = work.Threads() * PagesAheadPerThread;

@@ -4,6 +4,7 @@
 // counted outside HTML tags. Each entry is its own zlib stream: worker threads inflate and scan
 // them while the calling thread reports the results in entry order.
 
+#include "package/ArchiveFormat.h"
 #include "package/ResInvoker.h"
 
 #include <chrono>
@@ -30,9 +31,10 @@ struct SearchEvents {
     std::chrono::milliseconds MessageInterval{0};
 };
 
-// Raises the archive's decompression error of an entry that cannot be inflated, in its turn:
-// the entries before it are reported, none after it.
+// Raises the archive's decompression error of an entry that cannot be inflated, or
+// InflateLimitError naming a page that inflates to more than pageLimit bytes, in its turn: the
+// entries before it are reported, none after it.
 void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSensitive,
-                 const SearchEvents& events);
+                 const SearchEvents& events, std::uint64_t pageLimit = MaxInflatedEntrySize);
 
 }  // namespace quill::viewer

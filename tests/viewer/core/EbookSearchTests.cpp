@@ -1,11 +1,14 @@
 #include "viewer/core/EbookSearch.h"
 
+#include "package/Inflater.h"
+
 #include "support/CompilerQuirks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 
 namespace quill::viewer {
 namespace {
@@ -134,6 +137,43 @@ TEST(EbookSearch, ADamagedPageRaisesAndEndsTheSearchThere) {
     events.Found = [&](const std::string& name) { found.push_back(name); };
     EXPECT_ANY_THROW(SearchEbook(TRes_invoker(archive.data()), "word", false, events));
     EXPECT_EQ(found, std::vector<std::string>{"a.htm"});
+}
+
+// Pages are counted a piece at a time: a match cut by a piece's end is found, and a tag open
+// across a piece's end still hides what is in it.
+TEST(EbookSearch, FindsMatchesAcrossPiecesOfALargePage) {
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (std::size_t cut = 1; cut < 6; ++cut) {
+        std::string split(65536 * 2 - cut, 'x');
+        split += " needle ";
+        std::string hidden(65536 - cut, 'x');
+        hidden += "<a title=\"" + std::string(70000, 'y') + " needle\">";
+        pages.push_back({"split" + std::to_string(cut) + ".htm", split});
+        pages.push_back({"hidden" + std::to_string(cut) + ".htm", hidden});
+    }
+    const Outcome outcome = Search(Book(pages), "NEEDLE");
+    EXPECT_EQ(outcome.found, (std::vector<std::string>{"split1.htm", "split2.htm", "split3.htm", "split4.htm",
+                                                         "split5.htm"}));
+}
+
+// Every page is inflated within a bound; one past it ends the search there with an error that
+// names it, as a damaged page does.
+TEST(EbookSearch, APagePastTheBoundRaisesNamingIt) {
+    const std::string archive = BuildRawArchive({{"config.ini", Deflate("")},
+                                                 {"folioview.dll", Deflate("")},
+                                                 {"fits.htm", Deflate(std::string(1000, 'w'))},
+                                                 {"bomb.htm", test::DeflateBomb(std::uint64_t{1} << 20)},
+                                                 {"c.htm", Deflate("w")}});
+    std::vector<std::string> found;
+    SearchEvents events;
+    events.Found = [&](const std::string& name) { found.push_back(name); };
+    try {
+        SearchEbook(TRes_invoker(archive.data()), "w", false, events, 1000);
+        ADD_FAILURE() << "no error";
+    } catch (const InflateLimitError& error) {
+        EXPECT_STREQ(error.what(), "The page \"bomb.htm\" inflates to more than 1000 bytes.");
+    }
+    EXPECT_EQ(found, std::vector<std::string>{"fits.htm"});
 }
 
 }  // namespace

@@ -419,7 +419,7 @@ TEST(ServePage, EntriesPastTheInflateLimitGetAClearError) {
     test::Ebook ebook(test::BuildRawArchive({{"config.ini", test::Deflate(test::SettingsText({}))},
                                              {"fits.htm", test::Deflate(fits)},
                                              {"over.htm", test::Deflate(over)},
-                                             {"bomb.htm", test::DeflateBomb(std::uint64_t{1} << 30)}}),
+                                             {"bomb.htm", test::DeflateBomb(std::uint64_t{1} << 20)}}),
                       std::move(options));
     TEbookManager& manager = *ebook.Manager;
     manager.History->AddTransaction("navigation");
