@@ -1,6 +1,9 @@
 // Page text of any bytes: counting and replacing agree with the scan done one byte at a time as
-// the rule states it, and replacing a text by itself copies.
+// the rule states it, and replacing a text by itself copies. Given in pieces, counting finds
+// what it finds in the whole page, and the HTML highlighter marks what it marks in the whole page,
+// holding back no more than a match and a reference; marking a text with itself copies.
 #include "package/AnsiText.h"
+#include "package/HtmlHighlighter.h"
 #include "package/PageText.h"
 
 #include <cstdint>
@@ -57,5 +60,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quill::ReplaceOutsideTags(std::string_view(page), same, search, search, true);
         if (same.Bytes() != page) std::abort();
     }
+
+    // The piece size comes from the flags byte: 1 to 64 bytes.
+    const std::size_t piece = 1 + (data[0] >> 2) % 64;
+    quill::OccurrenceCounter counter(search, caseSensitive);
+    for (std::size_t at = 0; at < page.size(); at += piece) counter.Feed(std::string_view(page).substr(at, piece));
+    if (counter.Finish() != count) std::abort();
+
+    const auto mark = [&](std::size_t pieceSize, const std::string& replacement) {
+        quill::HtmlHighlighter highlighter(search, replacement, caseSensitive);
+        std::string out;
+        std::size_t fed = 0;
+        for (std::size_t at = 0; at < page.size(); at += pieceSize) {
+            const std::string_view part = std::string_view(page).substr(at, pieceSize);
+            highlighter.Feed(part, out);
+            fed += part.size();
+            // Without marks (the replacement as long as a match) the held bytes are what is missing.
+            if (replacement.size() == search.size() && fed - out.size() > search.size() + 34) std::abort();
+        }
+        highlighter.Finish(out);
+        return out;
+    };
+    const std::string whole = mark(page.size() + 1, "#" + search);
+    if (mark(piece, "#" + search) != whole) std::abort();
+    const std::string same = mark(piece, search);
+    if (same.size() != page.size() || (caseSensitive && same != page)) std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "package/IniText.h"
 #include "package/PasswordVerifier.h"
 #include "package/ValueCodec.h"
+#include "package/ZStreams.h"
 #include "viewer/core/EbookManager.h"
 #include "viewer/core/GeneratedPages.h"
 #include "viewer/core/RequestPath.h"
@@ -102,6 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (response.Header("Content-Encoding") == "deflate" && (!response.Stream || !response.Stream->Length()))
         std::abort();
     response.ReadStreamIntoBody();
+    // ... and only once it is known to be whole.
+    if (response.Header("Content-Encoding") == "deflate") {
+        quill::MemoryView stored(response.Body.data(), response.Body.size());
+        quill::MemoryStream inflated;
+        quill::DecompressStream(stored, inflated);
+    }
 
     if (request.Host != "127.0.0.1:" + manager.PortText) {
         if (response.Status != 403 || !response.Body.empty()) std::abort();

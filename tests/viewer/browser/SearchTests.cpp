@@ -108,6 +108,32 @@ TEST(ViewerSearch, FindsPagesAndOpensAResultHighlighted) {
     EXPECT_EQ(Results(window), QStringList{"a.htm"});
 }
 
+// A result opened highlighted keeps its title, style sheet and script: marks go only into the
+// text the reader sees, while the page's own files load unchanged.
+TEST(ViewerSearch, AHighlightedResultKeepsItsTitleStyleAndScript) {
+    ViewedBook book({}, {{"index.htm", "<html><body>start</body></html>"},
+                         {"d.htm", "<html><head><title>word list</title><link rel=\"stylesheet\" href=\"d.css\">"
+                                   "<script src=\"d.js\"></script><script>var inline = 'word';</script></head>"
+                                   "<body><p class=\"word\" title=\"word\">a word</p><!-- word --></body></html>"},
+                         {"d.css", ".word { color: rgb(0, 128, 0) }"},
+                         {"d.js", "var loaded = 'word';"}});
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    window->LabeledEdit1->setText("word");
+    window->SpeedButton10->click();
+    ASSERT_EQ(Results(window), (QStringList{"d.htm", "d.css", "d.js"}));
+    ASSERT_TRUE(LoadsAfter(window, [&] {
+        window->ListBox1->setCurrentRow(0);
+        window->ListBox1Click();
+    }, "d.htm"));
+    EXPECT_EQ(Highlights(window), "word");
+    EXPECT_EQ(window->WebBrowser1->page()->title(), "word list");
+    EXPECT_EQ(RunScript(window->WebBrowser1->page(),
+                        "getComputedStyle(document.querySelector('p')).color + '|' + loaded + '|' + inline")
+                  .toString(),
+              "rgb(0, 128, 0)|word|word");
+}
+
 TEST(ViewerSearch, AWindowClosedDuringItsSearchStopsItAndGoesAfterwards) {
     std::vector<std::pair<std::string, std::string>> pages = {{"index.htm", "start"}};
     QUILL_IGNORE_GCC_RESTRICT_BEGIN
