@@ -86,7 +86,9 @@ std::string BookArchive(const BookSettings& settings, const std::vector<std::pai
 }
 
 ViewedBook::ViewedBook(const BookSettings& settings, const std::vector<std::pair<std::string, std::string>>& pages)
-    : archive_(BookArchive(settings, pages)) {
+    : ViewedBook(BookArchive(settings, pages)) {}
+
+ViewedBook::ViewedBook(std::string archive) : archive_(std::move(archive)) {
     ManagerOptions options;
     options.InstallHooks = InputFilterFactory();
     EbookResources = archive_.data();

@@ -73,6 +73,8 @@ std::string BookArchive(const BookSettings& settings, const std::vector<std::pai
 class ViewedBook {
 public:
     ViewedBook(const BookSettings& settings, const std::vector<std::pair<std::string, std::string>>& pages);
+    // Over an archive made by hand (BookArchive's, say, with an entry damaged).
+    explicit ViewedBook(std::string archive);
     ~ViewedBook();
     ViewedBook(const ViewedBook&) = delete;
     ViewedBook& operator=(const ViewedBook&) = delete;

@@ -1,5 +1,7 @@
 // The viewer window's transactions, commands, new windows and closing on a real browser.
 #include "BrowserSupport.h"
+#include "package/Streams.h"
+#include "package/ZStreams.h"
 
 #include "viewer/core/ViewerRules.h"
 #include "viewer/ui/ViewerGlobals.h"
@@ -65,6 +67,34 @@ TEST(ViewerNavigation, EveryLocalLoadCommitsItsTransaction) {
                            QUrl("about:blank")));
     EXPECT_EQ(book.History().Count(), count + 1);
     EXPECT_FALSE(book.History().HasPending());
+}
+
+// A page whose stored stream is damaged past its first bytes shows the error's text in the
+// window, whether it goes out to the engine (which takes deflate) plain or highlighted.
+TEST(ViewerNavigation, ADamagedPageShowsItsErrorInTheWindow) {
+    std::string page;
+    for (int i = 0; page.size() < 100000; ++i) page += "<p>a word, line " + std::to_string(i) + "</p>\n";
+    std::string archive = BookArchive({}, {{"index.htm", "start"}, {"bad.htm", page}});
+    const TResEntry bad = TRes_invoker(archive.data()).GetEntry(3);
+    archive[static_cast<std::size_t>(bad.Offset + bad.Size / 2)] ^= 0x55;
+    std::string error;
+    try {
+        MemoryView stream(archive.data() + bad.Offset, static_cast<std::size_t>(bad.Size));
+        MemoryStream inflated;
+        DecompressStream(stream, inflated);
+    } catch (const ZlibError& zlibError) {
+        error = zlibError.what();
+    }
+    ASSERT_FALSE(error.empty());
+    ViewedBook book(std::move(archive));
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->Navigate(book.Url("bad.htm")); }, "bad.htm"));
+    EXPECT_EQ(PageText(window).toStdString(), error);
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->Navigate(book.Url("index.htm")); }, "index.htm"));
+    book.Manager().SetHighlight("word", false);
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->Navigate(book.Url("bad.htm")); }, "bad.htm"));
+    EXPECT_EQ(PageText(window).toStdString(), error);
 }
 
 TEST(ViewerNavigation, APageWithFramesLeavesNothingPending) {
