@@ -86,7 +86,7 @@ HtmlHighlighter::Decision HtmlHighlighter::OpensMarkup(std::string_view work, st
     // "<!" opens a comment or a declaration, either of them markup; which one decides the end.
     const std::string_view rest = work.substr(i, CommentOpening.size());
     return final || rest.size() == CommentOpening.size() || !CommentOpening.starts_with(rest) ? Decision::Yes
-                                                                                               : Decision::Later;
+                                                                                              : Decision::Later;
 }
 
 std::size_t HtmlHighlighter::EnterMarkup(std::string_view work, std::size_t i) {
@@ -127,9 +127,7 @@ HtmlHighlighter::Decision HtmlHighlighter::MatchesAt(std::string_view work, std:
     return Decision::Yes;
 }
 
-void HtmlHighlighter::EndTag() {
-    state_ = raw_ >= 0 ? State::RawText : State::Text;
-}
+void HtmlHighlighter::EndTag() { state_ = raw_ >= 0 ? State::RawText : State::Text; }
 
 std::size_t HtmlHighlighter::Scan(std::string_view work, bool final, std::string& out) {
     const std::size_t n = work.size();

@@ -64,11 +64,11 @@ private:
     std::array<bool, 256> stops_{};  // the bytes at which text needs a look: "<", "&", a match's first
 
     State state_ = State::Text;
-    std::array<char, 9> name_{};   // a start tag's name so far, lower case; longer names are cut
+    std::array<char, 9> name_{};  // a start tag's name so far, lower case; longer names are cut
     std::size_t nameLength_ = 0;
-    int raw_ = -1;                 // the raw-text element a tag opens or is in; -1 for none
-    std::size_t rawMatched_ = 0;   // bytes of its name matched behind "</"
-    bool afterEquals_ = false;     // in a tag, behind "=" and blanks: a quote opens a value
+    int raw_ = -1;                // the raw-text element a tag opens or is in; -1 for none
+    std::size_t rawMatched_ = 0;  // bytes of its name matched behind "</"
+    bool afterEquals_ = false;    // in a tag, behind "=" and blanks: a quote opens a value
     char quote_ = '"';
     std::string held_;
 };

@@ -171,16 +171,18 @@ void OccurrenceCounter::Feed(std::string_view piece) {
         held_.append(piece);
         work = held_;
     }
-    const std::size_t decided = OutsideTagScan(search_, caseSensitive_)
-                                    .Run(work, inTag_, false, [](std::size_t, std::size_t) {}, [this] { ++count_; });
-    held_ = std::string(work.substr(decided));
+    held_ = std::string(work.substr(Scan(work, false)));
 }
 
 std::int64_t OccurrenceCounter::Finish() {
-    if (!held_.empty())
-        OutsideTagScan(search_, caseSensitive_).Run(held_, inTag_, true, [](std::size_t, std::size_t) {}, [this] { ++count_; });
+    if (!held_.empty()) Scan(held_, true);
     held_.clear();
     return count_;
+}
+
+std::size_t OccurrenceCounter::Scan(std::string_view work, bool final) {
+    const auto ignore = [](std::size_t, std::size_t) {};
+    return OutsideTagScan(search_, caseSensitive_).Run(work, inTag_, final, ignore, [this] { ++count_; });
 }
 
 }  // namespace quill

@@ -29,6 +29,9 @@ public:
     std::int64_t Finish();
 
 private:
+    // Counts the matches the work decides; returns how far that is.
+    std::size_t Scan(std::string_view work, bool final);
+
     std::string search_;
     bool caseSensitive_;
     bool inTag_ = false;

@@ -35,11 +35,11 @@ private:
     std::vector<std::int32_t> entries_;
     std::uint64_t limit_;
     std::optional<HtmlHighlighter> highlighter_;
-    std::size_t next_ = 0;       // the next entry to open
+    std::size_t next_ = 0;  // the next entry to open
     std::optional<Inflater> current_;
-    std::string piece_;          // inflated bytes on their way to the highlighter
-    std::string pending_;        // bytes still to send: marked text, or the error's text
-    std::size_t sent_ = 0;       // of pending_
+    std::string piece_;     // inflated bytes on their way to the highlighter
+    std::string pending_;   // bytes still to send: marked text, or the error's text
+    std::size_t sent_ = 0;  // of pending_
     bool ended_ = false;
 };
 

@@ -62,7 +62,8 @@ PageResponse TEbookManager::ServePage(const PageRequest& request) {
 
     std::vector<std::int32_t> entries = MatchingEntries(path);
     const HighlightState highlight = Highlight();
-    if (std::all_of(entries.begin(), entries.end(), [this](std::int32_t index) { return checks_.Known(index).has_value(); }))
+    if (std::all_of(entries.begin(), entries.end(),
+                    [this](std::int32_t index) { return checks_.Known(index).has_value(); }))
         return AnswerEntries(path, entries, request.AcceptsDeflate, highlight);
     // An entry's stream is checked whole once before it is served: slow work, run off the server's
     // I/O threads. It stops when asked, between pieces, and then touches nothing more.
