@@ -4,11 +4,13 @@
 #include "builder/app/TooltipSwitch.h"
 #include "package/ResSetup.h"
 #include "platform/AnsiCodec.h"
+#include "platform/Skin.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTest>
 #include <QTextDocument>
@@ -230,6 +233,33 @@ TEST_F(BuilderFixture, HelpAndMakerPagesOpenInTheDesktopViewer) {
     EXPECT_TRUE(help.isLocalFile());
     EXPECT_EQ(help.toLocalFile(), QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("Quillbind.html"));
     EXPECT_EQ(form->Menus.Help1->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(BuilderFixture, AnAddressNothingCanOpenIsReported) {
+    desktop.opens = false;
+    form->Menus.Help1->trigger();
+    form->Menus.CustomItem2->trigger();
+    ASSERT_EQ(desktop.opened.size(), 2u);
+    EXPECT_EQ(messages.shown, (QStringList{NoOpenerText(desktop.opened[0]), NoOpenerText(desktop.opened[1])}));
+    EXPECT_TRUE(messages.shown[0].contains(desktop.opened[0].toLocalFile())) << messages.shown[0].toStdString();
+    EXPECT_TRUE(messages.shown[1].contains(QString::fromLatin1(MakerSupportPage))) << messages.shown[1].toStdString();
+    messages.Clear();
+}
+
+// The skin's button padding must leave the file dialogs' fixed-size tool buttons room for
+// their icons (they shrank to dots).
+TEST(Skin, FileDialogToolButtonsHoldTheirIcons) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setStyleSheet(SkinStyleSheet());
+    dialog.show();
+    const QList<QToolButton*> buttons = dialog.findChildren<QToolButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QToolButton* button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_LE(button->sizeHint().width(), button->width());
+        EXPECT_LE(button->sizeHint().height(), button->height());
+    }
 }
 
 TEST_F(BuilderFixture, AboutShowsWithoutCountdownEveryTime) {
