@@ -57,13 +57,17 @@ void RefuseUnlessRegular(const struct stat& info, const std::string& target) {
                                  ", not a regular file.");
 }
 
-// The name the kernel reached for the file open at fd.
-std::string RealPathOf(int fd, const std::string& target) {
+// The name the kernel reached for the file open at fd, whose identity is info; it must still
+// name that file.
+std::string RealPathOf(int fd, const struct stat& info, const std::string& target) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::string path(PATH_MAX, '\0');
     const ssize_t length = ::readlink(self.c_str(), path.data(), path.size());
     if (length <= 0 || static_cast<std::size_t>(length) == path.size() || path.front() != '/') FailWrite(target);
     path.resize(static_cast<std::size_t>(length));
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+        throw std::runtime_error("Cannot write file \"" + target + "\". It was moved or removed while it was opened.");
     return path;
 }
 
@@ -74,7 +78,6 @@ struct Descriptor {
         if (Fd >= 0) ::close(Fd);
     }
 };
-
 
 // Where the output goes: the target, or the file a link at the target leads to.
 struct ResolvedTarget {
@@ -106,7 +109,7 @@ ResolvedTarget Resolve(const std::string& target) {
     }
     if (::fstat(named.Fd, &info) != 0) FailWrite(target);
     RefuseUnlessRegular(info, target);
-    ResolvedTarget resolved{RealPathOf(named.Fd, target), std::nullopt};
+    ResolvedTarget resolved{RealPathOf(named.Fd, info, target), std::nullopt};
     if (created) resolved.Created = FileId{info.st_dev, info.st_ino};
     return resolved;
 }

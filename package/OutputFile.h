@@ -51,7 +51,7 @@ private:
     void RemovePlaceholder() noexcept;
 
     std::string target_;
-    std::string place_;      // what Commit() replaces: the target, or the final target of its link
+    std::string place_;      // what Commit() replaces: the target, or the file its link leads to
     std::string temporary_;  // the named temporary file; empty while the file has no name
     std::optional<FileId> placeholder_;  // the empty file made at the end of a link to nothing
     std::unique_ptr<FileStream> stream_;
