@@ -156,6 +156,10 @@ TEST_F(WindowTest, OpeningAcceptsOnlyWellFormedNativeEbooks) {
         {"damaged settings",
          raw("damaged.exe", head + BuildRawArchive({{"config.ini", "garbage"}, {"folioview.dll", Deflate("")}})),
          {AppTitle() + ": " + NotValid}, false},
+        {"settings past their bound",
+         raw("big.exe", head + BuildRawArchive({{"config.ini", DeflateBomb(MaxSettingsTextSize + 1)},
+                                                {"folioview.dll", Deflate("")}})),
+         {"Error: The settings \"config.ini\" inflate to more than 256 MiB, the most they may hold."}, false},
         {"missing file", dir / "missing.exe",
          {"Error: In ResourceEntryPoint List out of bounds", AppTitle() + ": " + NotValid}, false},
     };
@@ -322,6 +326,25 @@ TEST_F(SaveTest, ASourceChangedAfterOpeningIsBrandedAsItWasChecked) {
     EXPECT_TRUE(messages.Lines().empty());
     EXPECT_EQ(Text(window->TeLabel2), "Branding complete.");
     EXPECT_TRUE(window->Orvane2->menuAction()->isEnabled());
+}
+
+TEST_F(SaveTest, APageGrowingPast256MiBIsRefusedAndNothingIsWritten) {
+    EbookOptions options;
+    options.Pages = {{"index.htm", std::string(3 << 20, 'N')}};
+    WriteEbookFile(dir / "growing.exe", FakeHead(), options);
+    Open(dir / "growing.exe");
+    window->TeListBox1->clear();
+    SetPair("N", std::string(100, 'x').c_str());  // 300 MiB
+    const std::string target = dir / "branded.exe";
+    WriteFile(target, "an older file");
+    const auto before = FolderNames();
+    Save(target);
+
+    EXPECT_EQ(messages.Lines(), (std::vector<std::string>{
+                                    "Error: The page \"index.htm\" grows past 256 MiB when branded and cannot be "
+                                    "branded."}));
+    EXPECT_EQ(ReadFile(target), "an older file");
+    EXPECT_EQ(FolderNames(), before);
 }
 
 TEST_F(SaveTest, AFailedSaveKeepsThePreviousFileAndEnablesTheMenu) {
