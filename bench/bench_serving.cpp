@@ -67,9 +67,6 @@ const std::vector<std::string> BrowserHeaders = {
     "Accept-Encoding: gzip, deflate, br",
 };
 
-// The page secret of the measured servers, sent as the engine sends it with every request.
-const std::string SecretHeader = "X-Quill-Secret: bench-page-secret";
-
 // --- The book --------------------------------------------------------------------------------
 
 // The ebook archive of the book as the builder writes it, at "Best compression".
@@ -92,7 +89,6 @@ struct Served {
     explicit Served(std::string bytes) : archive(std::move(bytes)) {
         viewer::ManagerOptions options;
         options.FirstPort = FirstPort;
-        options.PageSecret = SecretHeader.substr(SecretHeader.find(' ') + 1);
         manager = std::make_unique<viewer::TEbookManager>(archive.data(), options);
         // A navigation that stays pending, as while the window loads a page: every request is served.
         manager->History->AddTransaction("http://127.0.0.1:" + manager->PortText + "/");
@@ -114,8 +110,7 @@ public:
         server_.set_write_timeout(2, 0);
         server_.set_pre_routing_handler([&manager](const httplib::Request& req, httplib::Response& res) {
             viewer::PageResponse answer = manager.ServePage(
-                {viewer::DecodeRequestPath(req.target), viewer::LoopbackHost(manager.Port), std::nullopt, false,
-                 manager.PageSecret()});
+                {viewer::DecodeRequestPath(req.target), viewer::LoopbackHost(manager.Port), std::nullopt});
             answer.ReadStreamIntoBody();
             res.status = answer.Status;
             for (auto& [name, value] : answer.Headers) res.set_header(name, value);
@@ -188,7 +183,7 @@ std::string Fetch(int port, const std::string& request) {
 }
 
 std::string PageRequest(const std::string& path, const std::string& host, bool browserHeaders) {
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + SecretHeader + "\r\n";
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n";
     if (browserHeaders)
         for (const std::string& header : BrowserHeaders)
             if (header.rfind("Connection:", 0) != 0) request += header + "\r\n";
@@ -219,7 +214,6 @@ Load RunWrk(const std::string& url, int connections, bool browserHeaders, bool o
             argv.insert(argv.end(), {"-H", header});
         }
     if (oneRequestPerConnection) argv.insert(argv.end(), {"-H", "Connection: close"});
-    argv.insert(argv.end(), {"-H", SecretHeader});
     argv.push_back(url);
     const test::ProcessResult run = test::RunProcess(argv, {}, std::chrono::seconds(60));
     if (run.exitCode != 0) throw std::runtime_error("wrk failed: " + run.err);
@@ -358,7 +352,7 @@ void MemoryFigures(int port) {
         clients.emplace_back([&] {
             const int fd = test::ConnectLoopback(bombPort);
             const std::string request =
-                "GET /bomb.htm HTTP/1.0\r\nHost: " + viewer::LoopbackHost(bombPort) + "\r\n" + SecretHeader + "\r\n\r\n";
+                "GET /bomb.htm HTTP/1.0\r\nHost: " + viewer::LoopbackHost(bombPort) + "\r\n\r\n";
             send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             std::vector<char> buffer(1 << 20);
             for (ssize_t n; (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0;) received += static_cast<std::size_t>(n);
