@@ -19,7 +19,7 @@ enum Flags : std::uint8_t {
     WithUsers = 1,
     Pending = 2,
     HighlightOn = 4,
-    FromEngine = 8,  // every request carries the engine's secret, whatever its header says
+    FromEngine = 16,  // every request carries the engine's secret, whatever its header says
 };
 
 std::string Ebook(bool withUsers) {
