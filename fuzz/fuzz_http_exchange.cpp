@@ -19,6 +19,7 @@ enum Flags : std::uint8_t {
     WithUsers = 1,
     Pending = 2,
     HighlightOn = 4,
+    FromEngine = 16,  // every request carries the engine's secret, whatever its header says
 };
 
 std::string Ebook(bool withUsers) {
@@ -63,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (request.Host != quill::viewer::LoopbackHost(manager.Port)) std::abort();
             if (request.Authorization && request.Authorization->size() >= quill::viewer::MaxRequestHeadBytes)
                 std::abort();
-            return manager.ServePage(request);
+            if (!(flags & FromEngine)) return manager.ServePage(request);
+            quill::viewer::PageRequest engine = request;
+            engine.Secret = manager.PageSecret();
+            return manager.ServePage(engine);
         });
 
     if (answer.empty()) return 0;

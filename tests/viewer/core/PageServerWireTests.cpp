@@ -59,14 +59,22 @@ std::unique_ptr<test::Ebook> ListeningEbook(std::vector<std::pair<std::string, s
     pages.insert(pages.begin(), {"config.ini", test::SettingsText({})});
     ManagerOptions options;
     options.FirstPort = firstPort;
+    options.PageSecret = test::EngineSecret;
     return std::make_unique<test::Ebook>(pages, options);
 }
 
+// A client that sends what the viewer's engine sends.
 httplib::Client ClientOf(const TEbookManager& manager) {
     httplib::Client client("127.0.0.1", manager.Port);
     client.set_connection_timeout(5, 0);
     client.set_read_timeout(5, 0);
+    client.set_default_headers({{std::string(PageSecretHeader), test::EngineSecret}});
     return client;
+}
+
+// The header lines of the engine's requests to the server on port.
+std::string EngineHeaders(int port) {
+    return "Host: " + LoopbackHost(port) + "\r\n" + std::string(PageSecretHeader) + ": " + test::EngineSecret + "\r\n";
 }
 
 int ConnectTo(int port) {
@@ -103,18 +111,15 @@ TEST(PageServerWire, AnswersTheLoopbackHostAndKeepsConnectionsTheClientKeeps) {
     auto client = ClientOf(manager);
     client.set_keep_alive(true);
 
-    auto idle = client.Get("/index.htm");
-    ASSERT_TRUE(idle);
-    EXPECT_EQ(idle->status, 200);
-    EXPECT_EQ(idle->body, TransactionNotInitiatedText);
-    EXPECT_EQ(idle->get_header_value("Connection"), "keep-alive");
-
     manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
     auto page = client.Get("/index.htm?from=test");
     ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->body, "<p>index</p>");
+    EXPECT_EQ(page->get_header_value("Connection"), "keep-alive");
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+    EXPECT_EQ(page->get_header_value("Vary"), "Accept-Encoding");
 
     auto foreign = client.Get("/index.htm", {{"Host", "localhost:" + manager.PortText}});
     ASSERT_TRUE(foreign);
@@ -132,12 +137,58 @@ TEST(PageServerWire, AnswersTheLoopbackHostAndKeepsConnectionsTheClientKeeps) {
     EXPECT_TRUE(manager.History->HasPending());
 
     // Two requests on one connection, the second asking to close it.
-    const std::string host = "Host: " + LoopbackHost(manager.Port) + "\r\n";
+    const std::string host = EngineHeaders(manager.Port);
     const std::string both = Exchange(manager.Port, "GET /c++.htm HTTP/1.1\r\n" + host + "\r\nGET /index.htm HTTP/1.1\r\n" +
                                                         host + "Connection: close\r\n\r\n");
     EXPECT_EQ(test::CountOccurrencesOf(both, "HTTP/1.1 200 OK"), 2u) << both;
     EXPECT_NE(both.find("plus"), std::string::npos);
     EXPECT_EQ(both.substr(both.size() - 12), "<p>index</p>");
+}
+
+// Another program, or another ebook's page, gets the answer given while nothing is pending and
+// changes nothing: a loop of requests for a missing page does not commit the reader's pending
+// navigation, and the reader's page loads after it. The engine needs no pending navigation.
+TEST(PageServerWire, OnlyTheEngineIsAnsweredAndOthersChangeNothing) {
+    auto ebook = ListeningEbook({{"index.htm", "<p>index</p>"}, {"data.json", "{}"}});
+    TEbookManager& manager = *ebook->Manager;
+    const int port = manager.Port;
+    const std::string host = "Host: " + LoopbackHost(port) + "\r\n";
+    const std::string refused = std::string(TransactionNotInitiatedText);
+    const std::string secretLine = std::string(PageSecretHeader) + ": ";
+
+    auto engine = ClientOf(manager);
+    auto idle = engine.Get("/data.json");
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->body, "{}");
+    EXPECT_EQ(manager.History->CommitIndex(), -1);
+
+    manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
+    const std::string foreign[] = {
+        "GET /no-such-page HTTP/1.1\r\n" + host,
+        "GET /index.htm HTTP/1.1\r\n" + host,
+        "GET /no-such-page HTTP/1.1\r\n" + host + secretLine + "wrong\r\n",
+        "GET /index.htm HTTP/1.1\r\n" + host + secretLine + test::EngineSecret + "0\r\n",
+        "HEAD /navigation_bar/navigate.h HTTP/1.1\r\n" + host + secretLine + "\r\n",
+        "POST /config.ini HTTP/1.1\r\n" + host + "Content-Length: 0\r\n",
+    };
+    for (int round = 0; round < 10; ++round)
+        for (const std::string& request : foreign) {
+            const std::string answer = Exchange(port, request + "Connection: close\r\n\r\n");
+            EXPECT_EQ(StatusLineOf(answer), "HTTP/1.1 200 OK") << request;
+            if (request.rfind("HEAD", 0) != 0) {
+                EXPECT_EQ(answer.substr(answer.size() - refused.size()), refused) << request;
+            }
+        }
+    EXPECT_TRUE(manager.History->HasPending());
+    EXPECT_EQ(manager.History->CommitIndex(), -1);
+
+    auto page = engine.Get("/index.htm");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "<p>index</p>");
+    auto missing = engine.Get("/no-such-page");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->body, PageNotFoundText);
+    EXPECT_FALSE(manager.History->HasPending());
 }
 
 TEST(PageServerWire, HeadOfAMissingPageCommits) {
@@ -211,6 +262,7 @@ TEST(PageServerWire, DestructionEndsRequestsInFlightAndIdleConnections) {
         clients.emplace_back([&] {
             while (!stop) {
                 httplib::Client client("127.0.0.1", port);
+                client.set_default_headers({{std::string(PageSecretHeader), test::EngineSecret}});
                 client.set_connection_timeout(1, 0);
                 client.set_read_timeout(5, 0);
                 auto result = client.Get("/big.htm");
@@ -233,7 +285,7 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
     auto ebook = std::make_unique<test::Ebook>(
         std::vector<std::pair<std::string, std::string>>{{"config.ini", test::SettingsText(settings)},
                                                          {"index.htm", "<p>text</p>"}},
-        ManagerOptions{true, test::FreeLoopbackPort(), {}, {}});
+        ManagerOptions{true, test::FreeLoopbackPort(), test::EngineSecret, {}});
     TEbookManager& manager = *ebook->Manager;
     const std::string marked =
         "<p><span style=\"background:yellow;mso-highlight:yellow\">TEXT</span></p>";
@@ -323,7 +375,7 @@ TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
 TEST(PageServerWire, SlowAndIdleClientsNeitherStallServingNorHoldTheStop) {
     auto ebook = ListeningEbook({{"index.htm", "page"}});
     const int port = ebook->Manager->Port;
-    const std::string host = "Host: " + LoopbackHost(port) + "\r\n";
+    const std::string host = EngineHeaders(port);
     constexpr int Trickling = 16;
     std::atomic<int> cutOff{0};
     std::atomic<bool> stop{false};
@@ -376,7 +428,7 @@ TEST(PageServerWire, RequestsBeyondTheLimitsAreRefusedBeforeTheyAreRead) {
     auto ebook = ListeningEbook({{"index.htm", "page"}});
     TEbookManager& manager = *ebook->Manager;
     manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
-    const std::string host = "Host: " + LoopbackHost(manager.Port) + "\r\n";
+    const std::string host = EngineHeaders(manager.Port);
     const std::string gigabyte = "Content-Length: 1073741824\r\n\r\n" + std::string(1 << 20, 'x');
     std::string headerLines;
     for (int i = 0; i < 100000; ++i) headerLines += "X-A: b\r\n";
@@ -428,7 +480,7 @@ TEST(PageServerWire, APageIsInflatedWhileItIsSent) {
         clients.emplace_back([&, c] {
             // HTTP/1.0: the body runs to the close, so every byte after the head is the page's.
             const int fd = ConnectTo(port);
-            const std::string request = "GET /bomb.htm HTTP/1.0\r\nHost: " + LoopbackHost(port) + "\r\n\r\n";
+            const std::string request = "GET /bomb.htm HTTP/1.0\r\n" + EngineHeaders(port) + "\r\n";
             send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             std::vector<char> buffer(1 << 16);
             std::string head;
