@@ -7,7 +7,7 @@
 #include "FuzzArchive.h"
 #include "package/PasswordVerifier.h"
 #include "viewer/core/EbookManager.h"
-#include "viewer/core/HttpExchange.h"
+#include "viewer/core/HttpPageServer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // answers are framed, and connections kept for further requests.
 
 #include "viewer/core/HttpExchange.h"
+#include "viewer/core/HttpPageServer.h"
 #include "viewer/core/HttpRequestHead.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST(HttpExchange, RefusesFromTheHeadAlone) {
     };
     for (const Case& c : cases) {
         const std::string answer = Answer(c.bytes);
-        EXPECT_EQ(StatusLineOf(answer), c.status) << c.what;
+        EXPECT_EQ(StatusLineOf(answer), c.status) << c.what << ": " << answer.substr(0, 300);
         EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << c.what;
         EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << c.what << ": one answer only";
     }
