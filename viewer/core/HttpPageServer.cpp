@@ -490,6 +490,11 @@ bool HttpPageServer::Bind(std::int32_t port) {
 
 void HttpPageServer::LimitConnections(std::size_t count) { impl_->wantedConnections = std::max<std::size_t>(count, 1); }
 
+std::size_t HttpPageServer::ConnectionCount() const {
+    std::lock_guard guard(impl_->connectionsLock);
+    return impl_->connectionCount;
+}
+
 void HttpPageServer::Start() {
     impl_->maxConnections = std::min(impl_->wantedConnections, ConnectionLimit());
     impl_->Accept();

@@ -40,6 +40,8 @@ public:
     void LimitConnections(std::size_t count);
     // Serves on threads of its own.
     void Start();
+    // The connections open just now, those chosen to be closed included.
+    std::size_t ConnectionCount() const;
     // Returns once the server's threads have ended and every connection is closed: a handler
     // running then finishes its step, nothing waits for a client or for deferred work.
     void Stop();
