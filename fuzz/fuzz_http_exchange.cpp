@@ -1,6 +1,6 @@
-// Raw request bytes, as one client connection sends them, through the page server's HTTP rules
-// to the request handler of a small ebook, and the bytes the server answers. No socket is
-// opened.
+// Raw request bytes, as one client connection sends them, through the page server's own
+// connection code (over a socket pair) to the request handler of a small ebook, and the bytes
+// the server answers. No port is opened.
 //
 // Input: one byte of flags, then the bytes of the connection.
 
@@ -19,6 +19,7 @@ enum Flags : std::uint8_t {
     WithUsers = 1,
     Pending = 2,
     HighlightOn = 4,
+    Deferring = 8,  // every answer comes from deferred work
 };
 
 std::string Ebook(bool withUsers) {
@@ -63,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (request.Host != quill::viewer::LoopbackHost(manager.Port)) std::abort();
             if (request.Authorization && request.Authorization->size() >= quill::viewer::MaxRequestHeadBytes)
                 std::abort();
-            return manager.ServePage(request);
+            if (!(flags & Deferring)) return manager.ServePage(request);
+            quill::viewer::PageResponse later;
+            later.Deferred = [&manager, request](std::stop_token) { return manager.ServePage(request); };
+            return later;
         });
 
     if (answer.empty()) return 0;
