@@ -28,35 +28,33 @@ std::string LoopbackHost(std::int32_t port) { return "127.0.0.1:" + std::to_stri
 
 namespace {
 
-PageResponse ErrorAnswer(std::string text) {
-    return PageResponse{500, {{"Content-Type", "text/html"}}, std::move(text), nullptr, {}};
+// The answer work gives; an exception becomes status 500 with its text as the body.
+template <class Work>
+PageResponse AnswerOrError(Work&& work) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return PageResponse{500, {{"Content-Type", "text/html"}}, error.what(), nullptr, {}};
+    } catch (...) {
+        return PageResponse{500, {{"Content-Type", "text/html"}}, "Internal server error", nullptr, {}};
+    }
 }
 
 }  // namespace
 
 PageResponse CallHandler(const PageHandler& handler, const PageRequest& request) {
-    try {
-        return handler(request);
-    } catch (const std::exception& error) {
-        return ErrorAnswer(error.what());
-    } catch (...) {
-        return ErrorAnswer("Internal server error");
-    }
+    return AnswerOrError([&] { return handler(request); });
 }
 
 PageResponse RunDeferred(std::function<PageResponse(std::stop_token)> deferred, std::stop_token token) {
-    try {
+    return AnswerOrError([&] {
         PageResponse response = deferred(token);
         while (response.Deferred && !token.stop_requested()) {
             deferred = std::move(response.Deferred);
             response = deferred(token);
         }
         return response;
-    } catch (const std::exception& error) {
-        return ErrorAnswer(error.what());
-    } catch (...) {
-        return ErrorAnswer("Internal server error");
-    }
+    });
 }
 
 std::string RefusalAnswer(int status) {
