@@ -245,7 +245,7 @@ TEST(PageServerWire, DestructionEndsRequestsInFlightAndIdleConnections) {
     ASSERT_GE(idle, 0);
 
     std::atomic<int> served{0};
-    std::atomic<int> damaged{0};
+    std::atomic<long> damagedAt{-1};  // where an answer first differed from the page
     std::atomic<bool> stop{false};  // the clients' loops; the server may end answers part-way
     std::vector<std::thread> clients;
     for (int i = 0; i < 4; ++i)
@@ -257,7 +257,7 @@ TEST(PageServerWire, DestructionEndsRequestsInFlightAndIdleConnections) {
                 auto result = client.Get("/big.htm");
                 if (result && result->status == 200 && result->body.size() == big.size()) {
                     ++served;
-                    if (const auto at = FirstDifference(big, result->body)) ++damaged;
+                    if (const auto at = FirstDifference(big, result->body)) damagedAt = static_cast<long>(*at);
                 }
             }
         });
@@ -268,7 +268,7 @@ TEST(PageServerWire, DestructionEndsRequestsInFlightAndIdleConnections) {
     for (auto& client : clients) client.join();
     close(idle);
     EXPECT_GT(served, 0);
-    EXPECT_EQ(damaged, 0) << "a whole answer differed from the page";
+    EXPECT_EQ(damagedAt.load(), -1) << "an answer differed from the page from byte " << damagedAt.load();
 }
 
 // The window thread's operations (transactions, highlighting) run while connection threads
