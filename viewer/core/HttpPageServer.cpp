@@ -288,8 +288,6 @@ private:
     // thread. Meanwhile a wait that never ends by itself holds the connection, so that closing
     // it (the limit, Stop) still ends it.
     void Defer(std::function<PageResponse(std::stop_token)> work) {
-        resume_.expires_at(net::steady_timer::time_point::max());
-        resume_.async_wait([self = shared_from_this()](beast::error_code) {});
         server_.deferredWork.Add([work = std::move(work), gate = server_.resumeGate, connection = weak_from_this(),
                                   executor = stream_.get_executor()](std::stop_token token) {
             PageResponse response = RunDeferred(work, token);
@@ -299,6 +297,9 @@ private:
                 if (auto self = connection.lock()) self->Guard([&] { self->Resume(std::move(response)); });
             });
         });
+        // The answer comes back on this thread, so not before this wait has begun.
+        resume_.expires_at(net::steady_timer::time_point::max());
+        resume_.async_wait([self = shared_from_this()](beast::error_code) {});
     }
 
     void Resume(PageResponse response) {

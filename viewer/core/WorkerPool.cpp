@@ -50,9 +50,18 @@ void WorkerPool::Add(Job job) {
     if (shared_->stopped) return;
     shared_->jobs.push_back(std::move(job));
     if (shared_->idle < shared_->jobs.size() && shared_->threads < shared_->mostThreads) {
-        ++shared_->threads;
-        // Detached: a job still running when the pool stops ends on its own.
-        std::thread([shared = shared_] { Shared::Work(shared); }).detach();
+        try {
+            // Detached: a job still running when the pool stops ends on its own.
+            std::thread([shared = shared_] { Shared::Work(shared); }).detach();
+            ++shared_->threads;
+        } catch (...) {
+            // With no worker at all the job is refused here, not left to run at some later time;
+            // otherwise it waits for a running worker.
+            if (shared_->threads == 0) {
+                shared_->jobs.pop_back();
+                throw;
+            }
+        }
     }
     shared_->jobAdded.notify_one();
 }

@@ -21,6 +21,7 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Runs job on a worker; nothing once the pool has stopped. A job's exception is dropped.
+    // Throws when no worker thread can be started for it.
     void Add(Job job);
     // Requests stop of the running jobs, drops the waiting ones and returns at once.
     void Stop();
