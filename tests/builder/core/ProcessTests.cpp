@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -81,10 +82,16 @@ TEST(Process, AppNameGetsTheCommandLineAsOneArgumentInItsDirectory) {
     EXPECT_EQ(AwaitLine(dir / "args"), "1:two words \"quoted\":" + (dir / "work dir"));
 }
 
+// The threads of this process.
+std::size_t ThreadCount() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
 TEST(Process, WithoutWaitOptionsItStartsButIsNeverActive) {
     test::TempDir dir;
     WriteScript(dir / "quick", "echo done > \"$(dirname \"$0\")/marker\"");
     std::atomic<int> finishedCalls = 0;
+    const std::size_t threadsBefore = ThreadCount();
     {
         TProcess launcher;
         launcher.OnFinished = [&](TProcess&, std::uint32_t) { ++finishedCalls; };
@@ -96,7 +103,11 @@ TEST(Process, WithoutWaitOptionsItStartsButIsNeverActive) {
         EXPECT_EQ(launcher.CommandLine(), "changed");
     }  // destroyed right after Run: the program still runs
     EXPECT_EQ(AwaitLine(dir / "marker"), "done");
-    std::this_thread::sleep_for(100ms);
+    // The worker collects the program and ends; once it has ended it can report nothing more.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (ThreadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(ThreadCount(), threadsBefore) << "the worker still runs";
     EXPECT_EQ(finishedCalls, 0);
 }
 
