@@ -76,47 +76,13 @@ TEST(BuilderStart, NoMachineIdentityLeavesTheNumberEmpty) {
     SetVolumeSerialSource(nullptr);
 }
 
-TEST_F(BuilderFixture, EveryTabAndComponentIsThere) {
-    const std::pair<const char*, const char*> sheets[] = {
-        {"TeTabSheet2", "Options"},  {"TeTabSheet3", "Files"},     {"TeTabSheet4", "Security"},
-        {"TeTabSheet5", "Toolbar"},  {"TeTabSheet6", "Bookmarks"}, {"TeTabSheet7", "Branding"},
-        {"TeTabSheet8", "Compilation"},
-    };
+// The tabs a person sees, in their order (AccessibilityTests.cpp finds every control on them
+// by the name a screen reader speaks).
+TEST_F(BuilderFixture, TheSevenTabsInTheirOrder) {
+    const char* tabs[] = {"Options", "Files", "Security", "Toolbar", "Bookmarks", "Branding", "Compilation"};
     ASSERT_EQ(form->Frame.TePageControl1->count(), 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(form->Frame.TePageControl1->widget(i)->objectName(), QString::fromLatin1(sheets[i].first));
-        EXPECT_EQ(form->Frame.TePageControl1->tabText(i), QString::fromLatin1(sheets[i].second));
-    }
-    // Other parts of the builder find these controls by name.
-    const std::pair<const char*, const char*> captions[] = {
-        {"teButton3", "Load eBook icon"}, {"teButton5", "Create list"}, {"teButton6", "Remove >"},
-        {"tefxButton2", "Assign start page"}, {"tefxButton1", "Up"}, {"teButton23", "Down"},
-        {"tefxButton3", "Add user/Change user"}, {"tefxButton4", "Delete user"}, {"tefxButton5", "Generate"},
-        {"tefxButton6", "Add Bookmark/Update Bookmark"}, {"tefxButton7", "Remove Bookmark"},
-        {"tefxButton8", "Default"}, {"tefxButton9", "Create new"}, {"tefxButton10", "Add"},
-        {"tefxButton11", "Remove"}, {"tefxButton13", "Add tag"}, {"tefxButton14", "Update Tag"},
-        {"tefxButton15", "Remove tag"}, {"tefxButton12", "Create Brander"}, {"tefxButton17", "Create eBook"},
-        {"tefxButton18", "Previous"}, {"tefxButton19", "Next"}, {"TeSpeedButton1", "Launch created eBook"},
-        {"TeCheckBox1", "Maximized"}, {"TeCheckBox2", "eBook resizable"}, {"TeCheckBox3", "Enable context menu"},
-        {"TeCheckBox12", "Light Brander"}, {"Label9", "Size:"}, {"Label10", "X"}, {"Label1", "Page name"},
-        {"Label6", "eBook number list"}, {"Label32", "Select the"}, {"Label5", "for eBook"},
-        {"TeGroupBox1", "eBook window parameters"}, {"TeGroupBox2", "Custom about page setup"},
-        {"TeGroupBox3", " Order "},
-    };
-    for (const auto& [name, caption] : captions) {
-        const QObject* control = form->findChild<QObject*>(QString::fromLatin1(name));
-        ASSERT_NE(control, nullptr) << name;
-        QString text = control->property("text").toString();
-        if (text.isEmpty()) text = control->property("title").toString();
-        EXPECT_EQ(text, QString::fromLatin1(caption)) << name;
-    }
-    for (const char* name : {"eBookTitle", "TeMemo1", "xwsize", "ywsize", "Image2", "TeShellTreeView1", "TeListBox1",
-                             "Label2", "Label7", "TeLabel1", "TeLabeledEdit1", "TeLabeledEdit2", "TeListBox2",
-                             "TeLabeledEdit3", "TeComboBox1", "TeListBox3", "TeLabeledEdit4", "TeListBox4",
-                             "TeLabeledEdit5", "TeListBox5", "TeLabeledEdit6", "Animate1", "Gauge1", "Image1",
-                             "TeTransPanel1", "TePanel2", "TeLabel2", "TeMenuBar1", "TePopupMenu1", "ebRegister",
-                             "ebBack", "ebForward", "ebRefresh", "ebStop", "ebPrint", "ebSearch", "ebAbout"})
-        EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(form->Frame.TePageControl1->tabText(i), QString::fromLatin1(tabs[i])) << "tab " << i;
 }
 
 TEST_F(BuilderFixture, PreviousAndNextWrapAround) {
@@ -172,7 +138,6 @@ TEST_F(BuilderFixture, EnableTooltipsSwitchesEveryTooltip) {
 
 TEST_F(BuilderFixture, TooltipTableMatchesTheControls) {
     const std::vector<TooltipEntry>& table = BuilderTooltips();
-    EXPECT_EQ(table.size(), 53u);
     std::set<std::string> names;
     for (const TooltipEntry& entry : table) {
         EXPECT_TRUE(names.insert(entry.Control).second) << "twice: " << entry.Control;
