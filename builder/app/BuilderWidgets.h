@@ -1,6 +1,7 @@
 #pragma once
 // Small controls of the builder window: a button with a bitmap glyph, a picture that keeps its
-// file bytes, a clickable picture, a list that reports its drags, and an edit with its label.
+// file bytes, a clickable picture, a list that reports its drags, an edit with its label, and
+// a new control under its component name.
 
 #include <QByteArray>
 #include <QIcon>
