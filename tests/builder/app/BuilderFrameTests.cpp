@@ -5,6 +5,7 @@
 #include "package/ResSetup.h"
 #include "platform/AnsiCodec.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,7 +26,10 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <functional>
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace quill::builder {
 namespace {
@@ -76,13 +81,82 @@ TEST(BuilderStart, NoMachineIdentityLeavesTheNumberEmpty) {
     SetVolumeSerialSource(nullptr);
 }
 
-// The tabs a person sees, in their order (AccessibilityTests.cpp finds every control on them
-// by the name a screen reader speaks).
-TEST_F(BuilderFixture, TheSevenTabsInTheirOrder) {
-    const char* tabs[] = {"Options", "Files", "Security", "Toolbar", "Bookmarks", "Branding", "Compilation"};
-    ASSERT_EQ(form->Frame.TePageControl1->count(), 7);
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(form->Frame.TePageControl1->tabText(i), QString::fromLatin1(tabs[i])) << "tab " << i;
+// What a person reads on a widget, a screen reader included, in reading order: "Role:Name" for
+// each named part (the items of lists and trees are content, not read here).
+QStringList ReadAloud(QWidget* widget) {
+    QStringList lines;
+    const std::function<void(QAccessibleInterface*)> read = [&](QAccessibleInterface* node) {
+        if (node == nullptr || !node->isValid()) return;
+        const QAccessible::Role role = node->role();
+        const QString name = node->text(QAccessible::Name);
+        if (!name.isEmpty() && role != QAccessible::Client)
+            lines << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role)) + QLatin1Char(':') +
+                         name;
+        if (role == QAccessible::List || role == QAccessible::Tree || role == QAccessible::ComboBox) return;
+        for (int i = 0; i < node->childCount(); ++i) read(node->child(i));
+    };
+    read(QAccessible::queryAccessibleInterface(widget));
+    return lines;
+}
+
+// The first of expected that does not come in lines in its order (others may come between);
+// empty when all do.
+std::string FirstMissing(const QStringList& lines, const std::vector<QString>& expected) {
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        at = lines.indexOf(line, at);
+        if (at < 0) return line.toStdString();
+        ++at;
+    }
+    return {};
+}
+
+// Each tab as a person reads it: its caption, then its controls in their order, each under its
+// own caption or the label beside it.
+TEST_F(BuilderFixture, EachTabReadsWithItsCaptionsInOrder) {
+    std::vector<QString> toolbar;
+    for (const char* role : {"Home", "Back", "Forward", "Refresh", "Stop", "Print", "Search", "About"})
+        toolbar.insert(toolbar.end(), {QStringLiteral("CheckBox:Show the %1 button").arg(role),
+                                       QStringLiteral("Button:%1 button picture").arg(role),
+                                       QStringLiteral("EditableText:%1 caption").arg(role)});
+    const std::pair<const char*, std::vector<QString>> tabs[] = {
+        {"Options",
+         {"EditableText:eBook Title", "Grouping:Custom about page setup", "EditableText:Custom about page setup",
+          "Grouping:eBook window parameters", "StaticText:Size:", "EditableText:Size:", "StaticText:X",
+          "EditableText:X", "CheckBox:Maximized", "CheckBox:eBook resizable", "CheckBox:Enable context menu",
+          "Button:Load eBook icon", "Graphic:eBook icon"}},
+        {"Files",
+         {"Tree:Folder", "Button:Create list", "Button:Remove >", "Button:Assign start page", "Grouping: Order ",
+          "Button:Up", "Button:Down", "List:Pages in build order",
+          "StaticText:Root:", "StaticText:Total size:", "StaticText:Start page:", "StaticText:index.htm"}},
+        {"Security",
+         {"EditableText:User name/ID", "EditableText:Password/serial", "Button:Generate", "Button:Add user/Change user",
+          "Button:Delete user", "List:Users"}},
+        {"Toolbar", toolbar},
+        {"Bookmarks",
+         {"EditableText:Bookmark name", "ComboBox:Page name", "Button:Add Bookmark/Update Bookmark",
+          "Button:Remove Bookmark", "List:Bookmarks"}},
+        {"Branding",
+         {"EditableText:eBook number", "Button:Default", "Button:Create new", "Button:Add", "Button:Remove",
+          "List:eBook number list", "EditableText:Customize tags", "Button:Add tag", "Button:Update Tag",
+          "Button:Remove tag", "List:Tags", "EditableText:Branding Password", "CheckBox:Light Brander",
+          "Button:Create Brander"}},
+        {"Compilation",
+         {"StaticText:Select the", "ButtonMenu:Best compression", "StaticText:for eBook", "Button:Create eBook"}},
+    };
+    form->show();
+    QTabWidget* pages = form->Frame.TePageControl1;
+    ASSERT_EQ(pages->count(), static_cast<int>(std::size(tabs)));
+    for (int i = 0; i < pages->count(); ++i) {
+        const auto& [caption, controls] = tabs[i];
+        EXPECT_EQ(pages->tabText(i), QString::fromLatin1(caption)) << "tab " << i;
+        const QStringList read = ReadAloud(pages->widget(i));
+        EXPECT_EQ(FirstMissing(read, controls), "") << caption << " reads:\n"
+                                                    << read.join(QLatin1Char('\n')).toStdString();
+    }
+    const QStringList frame = ReadAloud(form.get());
+    for (const char* button : {"Button:Launch created eBook", "Button:Previous", "Button:Next"})
+        EXPECT_TRUE(frame.contains(QLatin1String(button))) << button;
 }
 
 TEST_F(BuilderFixture, PreviousAndNextWrapAround) {
