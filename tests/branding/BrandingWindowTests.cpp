@@ -2,6 +2,7 @@
 
 #include "branding/core/ArchiveFinder.h"
 #include "platform/AnsiCodec.h"
+#include "support/SameBytes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -268,7 +269,7 @@ TEST_F(SaveTest, WritesABrandedCopyOverAnExistingFile) {
     EXPECT_EQ(Text(window->TeLabel2), "Branding complete.");
     EXPECT_TRUE(window->Orvane2->menuAction()->isEnabled());
     EXPECT_TRUE(window->Saveasbranded1->isEnabled());
-    EXPECT_EQ(ReadFile(source), original);
+    EXPECT_PRED_FORMAT2(SameBytes, original, ReadFile(source));
 }
 
 TEST_F(SaveTest, TheCaseOptionAppliesToEveryPair) {
@@ -295,7 +296,7 @@ TEST_F(SaveTest, TheOpenedFileUnderAnyNameIsRefused) {
         EXPECT_EQ(messages.Lines(), (std::vector<std::string>{AppTitle() + ": You can not brand in the same file"}))
             << name;
     }
-    EXPECT_EQ(ReadFile(source), original);
+    EXPECT_PRED_FORMAT2(SameBytes, original, ReadFile(source));
 }
 
 TEST_F(SaveTest, AnEmptyListWritesNothing) {
@@ -314,14 +315,14 @@ TEST_F(SaveTest, ASourceChangedAfterOpeningIsBrandedAsItWasChecked) {
 
     std::filesystem::resize_file(source, 0);
     Save(dir / "shortened.exe");
-    EXPECT_EQ(ReadFile(dir / "shortened.exe"), expected);
+    EXPECT_PRED_FORMAT2(SameBytes, expected, ReadFile(dir / "shortened.exe"));
 
     EbookOptions foreign;
     foreign.BrandID = "FFFFFFFFFFFFFFFF";
     WriteEbookFile(dir / "foreign.exe", FakeHead(), foreign);
     WriteFile(source, ReadFile(dir / "foreign.exe"));  // the same file, new bytes
     Save(dir / "overwritten.exe");
-    EXPECT_EQ(ReadFile(dir / "overwritten.exe"), expected);
+    EXPECT_PRED_FORMAT2(SameBytes, expected, ReadFile(dir / "overwritten.exe"));
 
     EXPECT_TRUE(messages.Lines().empty());
     EXPECT_EQ(Text(window->TeLabel2), "Branding complete.");

@@ -6,6 +6,7 @@
 #include "package/SizeRule.h"
 #include "package/ZStreams.h"
 #include "support/ExeFixtures.h"
+#include "support/SameBytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -275,7 +276,7 @@ TEST_F(BrandedCopyTest, WritesHeadArchiveAndSizeOfCodeWithTheSourcesMode) {
     EXPECT_EQ(test::ExtractBytes(branded, 2), "<b>Ann</b> at SITE");
     EXPECT_EQ(test::ExtractBytes(branded, 1), test::LoadableLibrary());
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0750));
-    EXPECT_EQ(test::ReadFile(source), original);
+    EXPECT_PRED_FORMAT2(test::SameBytes, original, test::ReadFile(source));
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"book.exe", "book.exe.pages", "branded.exe"}));
 }
 

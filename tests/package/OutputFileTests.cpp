@@ -90,6 +90,7 @@ std::string InChild(pid_t& child, Body&& body) {
     if (::pipe(pipeEnds) != 0) return {};
     child = ::fork();
     if (child == 0) {
+        ::alarm(120);  // a child that hangs ends, and with it the parent's read
         ::close(pipeEnds[0]);
         const std::string line = body() + "\n";
         if (::write(pipeEnds[1], line.data(), line.size()) < 0) ::_exit(3);

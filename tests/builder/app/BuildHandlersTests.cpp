@@ -2,6 +2,7 @@
 
 #include "builder/core/BuildCommands.h"
 #include "package/IniText.h"
+#include "support/SameBytes.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -236,7 +237,7 @@ TEST_F(BuildHandlers, FailedEbookBuildsRestoreTheWindowAndLeaveTheOutput) {
         ExpectAtRest();
         EXPECT_EQ(Status(), c.status);
         EXPECT_TRUE(form->Frame.TeSpeedButton1->isEnabled()) << "keeps its state";
-        EXPECT_EQ(test::ReadFile(Bin() + "/foliostub.exe"), stub);
+        EXPECT_PRED_FORMAT2(test::SameBytes, stub, test::ReadFile(Bin() + "/foliostub.exe"));
         if (c.output == Out()) {
             EXPECT_EQ(test::ReadFile(Out()), "the previous ebook");
         }
@@ -327,7 +328,7 @@ TEST_F(BuildHandlers, ToolHoldsOnlyItsSettingsAtBestCompression) {
     EXPECT_EQ(messages.boxes[1].text, QString::fromLatin1(BlockedText));
     TakeMessages();
     ExpectAtRest();
-    EXPECT_EQ(test::ReadFile(Bin() + "/orvane.exe"), tool);
+    EXPECT_PRED_FORMAT2(test::SameBytes, tool, test::ReadFile(Bin() + "/orvane.exe"));
 }
 
 }  // namespace

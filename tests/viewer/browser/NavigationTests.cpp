@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -81,7 +82,9 @@ TEST(ViewerNavigation, APageWithFramesLeavesNothingPending) {
     EXPECT_EQ(book.History().Count(), before + 3);  // the page and its two frames
     EXPECT_EQ(Status(window), "Commited");
     // Each frame's own load committed its transaction: the timer finds nothing left.
-    Pause(2000);
+    QSignalSpy ticks(window->TransTimer, &QTimer::timeout);
+    ASSERT_TRUE(window->TransTimer->isActive());
+    ASSERT_TRUE(WaitFor([&] { return !ticks.isEmpty(); }, 5000));
     EXPECT_EQ(Status(window), "Commited");
     EXPECT_EQ(RunScript(window->WebBrowser1->page(),
                         "[...document.querySelectorAll('iframe')].map(f => f.contentDocument.body.innerText).join('|')")

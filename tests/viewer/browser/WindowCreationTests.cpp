@@ -65,8 +65,7 @@ TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheSte
             // The steps after it do not happen: design buttons, timer at 1000 ms, no page.
             EXPECT_EQ(Captions(*window), DesignCaptions);
             EXPECT_EQ(window->TransTimer->interval(), DesignTimerInterval);
-            Pause(500);
-            EXPECT_TRUE(window->WebBrowser1->url().isEmpty());
+            EXPECT_TRUE(NoLoadStarted(window));
             EXPECT_EQ(book.History().Count(), 0);
             EXPECT_TRUE(window->isVisible());
             EXPECT_TRUE(ViewerWindows->contains(window));
@@ -195,8 +194,7 @@ TEST(ViewerWindowCreation, ABadIconOrGlyphStopsTheStepThere) {
         EXPECT_EQ(Captions(*window), c.captions);
         EXPECT_NE(window->SpeedButton8, nullptr);  // the absent Home slot was not reached
         EXPECT_EQ(window->TransTimer->interval(), DesignTimerInterval);
-        Pause(500);
-        EXPECT_TRUE(window->WebBrowser1->url().isEmpty());
+        EXPECT_TRUE(NoLoadStarted(window));
         // The menu still works.
         window->Showstartpage1->trigger();
         EXPECT_TRUE(WaitFirstPage(window, "navigation_bar/navigate.h"));
