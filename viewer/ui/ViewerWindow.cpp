@@ -47,6 +47,9 @@ constexpr QSize DesignButtonSize(78, 36);
 constexpr int ToolbarHeight = 38;
 constexpr int StatusPanelWidth = 350;
 constexpr int SearchPanelHeight = 135;
+// How long a shown window looks for the frame the window manager puts around it.
+constexpr int FrameWatchInterval = 50;  // ms
+constexpr int FrameWatchLooks = 40;
 
 // The members of the settings' toolbar slots, in slot order.
 constexpr std::array<QToolButton* TForm1::*, ToolbarSlotCount> SlotMembers = {
@@ -328,18 +331,31 @@ void TForm1::PlaceCentred(QSize wanted) {
 
 bool TForm1::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
-    const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return handled;
-    // Placed again once shown, when the toolbar has its final width, and once more when the
-    // window manager tells the frame, so that the frame fits as well.
-    const QWindow* handle = windowHandle();
-    const bool frameNow = handle && !handle->frameMargins().isNull();
-    if (isVisible() && windowState() == Qt::WindowNoState && (!placedShown_ || (frameNow && !frameKnown_))) {
+    if (event->type() == QEvent::Show && !placedShown_ && windowState() == Qt::WindowNoState) {
         placedShown_ = true;
+        // The toolbar has its final width now.
         PlaceCentred(wantedSize_);
         ApplyFrame();
+        if (!frameKnown_) WatchForFrame();
     }
     return handled;
+}
+
+void TForm1::WatchForFrame() {
+    // The window manager tells the frame shortly after the window is shown, and no event says
+    // so: look for it a while, and place the window once more, frame included, when it comes.
+    auto* watch = new QTimer(this);
+    watch->setInterval(FrameWatchInterval);
+    connect(watch, &QTimer::timeout, this, [this, watch, looks = 0]() mutable {
+        const QWindow* handle = windowHandle();
+        const bool known = handle && !handle->frameMargins().isNull();
+        if (known && isVisible() && windowState() == Qt::WindowNoState) {
+            PlaceCentred(wantedSize_);
+            ApplyFrame();
+        }
+        if (known || ++looks >= FrameWatchLooks) watch->deleteLater();
+    });
+    watch->start();
 }
 
 void TForm1::ApplyResolution(const std::string& resolution) {

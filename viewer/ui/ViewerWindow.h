@@ -136,6 +136,8 @@ private:
     void ApplyFrame();
     // Sizes the window to wanted, capped to the screen's available area, and centres it there.
     void PlaceCentred(QSize wanted);
+    // Places the window again, frame included, once the window manager has told the frame.
+    void WatchForFrame();
     void ApplyResolution(const std::string& resolution);
     // The engine's PDF of the page for the printout in progress, empty when it failed.
     void PrintPdf(const QByteArray& pdf);
