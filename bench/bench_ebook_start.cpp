@@ -32,7 +32,7 @@ extern char** environ;
 namespace quill::bench {
 namespace {
 
-constexpr auto LoadTimeout = std::chrono::seconds(60);
+constexpr auto ShowTimeout = std::chrono::seconds(60);
 // How often the screen is looked at; a look itself takes about 0.1 ms.
 constexpr auto PollInterval = std::chrono::microseconds(500);
 constexpr const char* ViewerLibrary = QUILL_BIN_DIR "/folioview.dll";
@@ -224,7 +224,7 @@ std::optional<StartTimes> TimeToPainted(const std::vector<std::string>& argv) {
     StartTimes times;
     std::optional<StartTimes> result;
     bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() - start < LoadTimeout) {
+    while (!ended && std::chrono::steady_clock::now() - start < ShowTimeout) {
         const std::vector<std::uint32_t> column = screen.Pixels();
         if (times.Window == 0 && column != empty) times.Window = since();
         if (ScreenColumn::Holds(column, MarkerRgb)) {
