@@ -44,7 +44,8 @@ constexpr std::uint32_t MarkerRgb = 0xff00ff;
 
 // The page with the bar at the end of its body.
 std::string WithPaintMarker(std::string page) {
-    const std::string marker = "<div style=\"position:fixed;left:0;right:0;bottom:0;height:8px;background:#ff00ff\"></div>";
+    const std::string marker =
+        "<div style=\"position:fixed;left:0;right:0;bottom:0;height:8px;background:#ff00ff\"></div>";
     page.insert(page.rfind("</body>"), marker);
     return page;
 }
@@ -212,7 +213,9 @@ std::optional<StartTimes> TimeToPainted(const std::vector<std::string>& argv) {
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    const auto since = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    const auto since = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     pid_t pid = 0;
     // The engine's start-up messages would bury the figures.
     posix_spawn_file_actions_t quiet;

@@ -149,9 +149,14 @@ TEST(ViewerSearch, KeyboardAndAssistiveTechnologyChooseResultsAsAClickDoes) {
     }
 
     // A click on the line already selected opens it again; a double click opens it once.
-    const auto centre = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
-    EXPECT_EQ(NavigationsAfter(window, [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(1)); }), 1);
-    EXPECT_EQ(NavigationsAfter(window, [&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre(0)); }), 1);
+    const auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    const auto doubleClick = [&](int row) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    EXPECT_EQ(NavigationsAfter(window, [&] { click(1); }), 1);
+    EXPECT_EQ(NavigationsAfter(window, [&] { doubleClick(0); }), 1);
     EXPECT_EQ(window->WebBrowser1->url().path(), "/a.htm");
     EXPECT_EQ(Highlights(window), "word|word");
 
