@@ -2,6 +2,7 @@
 #include "BrowserSupport.h"
 
 #include "support/CompilerQuirks.h"
+#include "support/EventLoop.h"
 #include "viewer/ui/ViewerGlobals.h"
 
 #include <QAccessible>
@@ -109,7 +110,7 @@ int NavigationsAfter(TForm1* window, const std::function<void()>& action) {
     QSignalSpy started(window->WebBrowser1->page(), &QWebEnginePage::loadStarted);
     action();
     WaitFor([&] { return !started.isEmpty() && !window->WebBrowser1->page()->isLoading(); }, 5000);
-    Pause(200);  // a second navigation would have started by now
+    EXPECT_TRUE(quill::test::DeliverPendingEvents());  // a second navigation the action queued has started by now
     EXPECT_TRUE(WaitFor([&] { return !window->WebBrowser1->page()->isLoading(); }));
     return static_cast<int>(started.size());
 }
