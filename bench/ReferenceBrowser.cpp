@@ -1,12 +1,13 @@
 // The least an ebook's start can take: a minimal Qt WebEngine program that shows one page from
-// a file in an 800 x 600 window, with an off-the-record profile as the viewer uses.
+// a file in an 800 x 600 window centred on the screen, as the ebook's window is, with an
+// off-the-record profile as the viewer uses.
 //   quill_reference_browser <page file>
 
 #include <QApplication>
+#include <QScreen>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 int main(int argc, char** argv) {
@@ -15,10 +16,8 @@ int main(int argc, char** argv) {
     QWebEngineProfile profile;  // no storage name: off the record
     QWebEngineView view;
     view.setPage(new QWebEnginePage(&profile, &view));
-    // The page reports its load to a server on the loopback address, which a page from a file
-    // may reach only with this.
-    view.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     view.resize(800, 600);
+    view.move(view.screen()->availableGeometry().center() - view.rect().center());
     view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
     view.show();
     return app.exec();

@@ -1,6 +1,6 @@
-// Ebook start: wall time from starting a built ebook to its start page loaded, against a minimal
-// Qt WebEngine program loading the same page from a file. Each page reports its load event to a
-// beacon server of this program; the time runs from the program's start to that report.
+// Ebook start: wall time from starting a built ebook until its start page is on screen, against
+// a minimal Qt WebEngine program showing the same page from a file. Each page paints a bar of a
+// colour of its own last; the time runs from the program's start until the X display shows it.
 // Two books: one generated page, and Debian's cppreference-doc-en-html (4,527 files, its start
 // page with its style sheets and scripts) when it is installed (scripts/bench installs it).
 // Needs a display (scripts/bench runs it under xvfb-run).
@@ -13,69 +13,83 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <cstdio>
 #include <filesystem>
-#include <future>
-#include <httplib.h>
-#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
 namespace quill::bench {
 namespace {
 
-constexpr auto LoadTimeout = std::chrono::seconds(60);
+constexpr auto ShowTimeout = std::chrono::seconds(60);
+// How often the screen is looked at; a look itself takes about 0.1 ms.
+constexpr auto PollInterval = std::chrono::microseconds(500);
 constexpr const char* ViewerLibrary = QUILL_BIN_DIR "/folioview.dll";
 constexpr const char* RealBookStartPage = "en/index.html";
 
-// Answers GET /loaded and lets one waiter at a time know that it came.
-class Beacon {
-public:
-    Beacon() {
-        server_.Get("/loaded", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content("", "image/gif");
-            std::lock_guard guard(lock_);
-            if (waiting_) {
-                waiting_->set_value();
-                waiting_.reset();
-            }
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~Beacon() {
-        server_.stop();
-        thread_.join();
-    }
-    int Port() const { return port_; }
+// The colour of a bar that the page paints last: fixed at the foot of its view, after everything
+// else in its body, so that it is on screen once the page's content is.
+constexpr std::uint32_t MarkerRgb = 0xff00ff;
 
-    std::future<void> Expect() {
-        std::lock_guard guard(lock_);
-        waiting_.emplace();
-        return waiting_->get_future();
+// The page with the bar at the end of its body.
+std::string WithPaintMarker(std::string page) {
+    const std::string marker =
+        "<div style=\"position:fixed;left:0;right:0;bottom:0;height:8px;background:#ff00ff\"></div>";
+    page.insert(page.rfind("</body>"), marker);
+    return page;
+}
+
+// The X display as the reader sees it: one column of the root window through the screen's centre,
+// where both programs place their windows.
+class ScreenColumn {
+public:
+    ScreenColumn() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_) != 0) throw std::runtime_error("cannot open the display");
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        x_ = static_cast<std::int16_t>(screen->width_in_pixels / 2);
+        height_ = screen->height_in_pixels;
+    }
+    ~ScreenColumn() { xcb_disconnect(connection_); }
+    ScreenColumn(const ScreenColumn&) = delete;
+    ScreenColumn& operator=(const ScreenColumn&) = delete;
+
+    // The column's pixels, 24-bit colour each; empty when the display could not give them.
+    std::vector<std::uint32_t> Pixels() {
+        std::vector<std::uint32_t> column;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x_, 0, 1, height_, ~0u), nullptr);
+        if (image == nullptr) return column;
+        // 24-bit depth comes as 32 bits a pixel, blue first.
+        const std::uint8_t* bytes = xcb_get_image_data(image);
+        const int length = xcb_get_image_data_length(image);
+        for (int at = 0; at + 3 < length; at += 4)
+            column.push_back(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16));
+        std::free(image);
+        return column;
+    }
+
+    static bool Holds(const std::vector<std::uint32_t>& column, std::uint32_t rgb) {
+        return std::find(column.begin(), column.end(), rgb) != column.end();
     }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex lock_;
-    std::optional<std::promise<void>> waiting_;
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    std::int16_t x_ = 0;
+    std::uint16_t height_ = 0;
 };
-
-// The page with a script that reports its load event to the beacon.
-std::string WithLoadReport(std::string page, int beaconPort) {
-    const std::string report = "<script>window.addEventListener('load', function () { new Image().src = "
-                               "'http://127.0.0.1:" + std::to_string(beaconPort) + "/loaded'; });</script>";
-    page.insert(page.rfind("</body>"), report);
-    return page;
-}
 
 void Put16(std::string& out, unsigned value) {
     out += static_cast<char>(value & 0xFF);
@@ -153,7 +167,7 @@ struct StartFixture {
         const bool libraryBuilt = std::filesystem::exists(ViewerLibrary);
         std::mt19937 random(5);
         generated.startFile = folder.Path() / "page" / "index.htm";
-        WriteFile(generated.startFile, WithLoadReport(GeneratePage(random, 20000), beacon.Port()));
+        WriteFile(generated.startFile, WithPaintMarker(GeneratePage(random, 20000)));
         if (libraryBuilt) {
             generated.ebook = (folder.Path() / "ebook").string();
             WriteEbook(generated.ebook, folder.Path() / "page", {"index.htm"}, "index.htm");
@@ -163,7 +177,7 @@ struct StartFixture {
         const std::filesystem::path root = folder.Path() / "realbook";
         std::filesystem::copy(CppReferenceFolder, root, std::filesystem::copy_options::recursive);
         real.startFile = root / RealBookStartPage;
-        WriteFile(real.startFile, WithLoadReport(ReadWholeFile(real.startFile.string()), beacon.Port()));
+        WriteFile(real.startFile, WithPaintMarker(ReadWholeFile(real.startFile.string())));
         if (libraryBuilt) {
             real.ebook = (folder.Path() / "realbook.exe").string();
             std::string start = RealBookStartPage;
@@ -173,7 +187,7 @@ struct StartFixture {
     }
 
     TempFolder folder;
-    Beacon beacon;
+    ScreenColumn screen;
     Book generated;
     Book real;
 };
@@ -183,14 +197,25 @@ StartFixture& Fixture() {
     return fixture;
 }
 
-// Seconds from starting the program to its page's load report, then the program is ended;
-// nothing when the program ended first or the report did not come in time.
-std::optional<double> TimeToLoaded(const std::vector<std::string>& argv) {
-    std::future<void> loaded = Fixture().beacon.Expect();
+// Seconds from starting a program until its window and until its page are on screen.
+struct StartTimes {
+    double Window = 0;
+    double Page = 0;
+};
+
+// Starts the program and watches the screen until its page shows, then ends the program;
+// nothing when the program ended first or the page did not show in time.
+std::optional<StartTimes> TimeToPainted(const std::vector<std::string>& argv) {
+    ScreenColumn& screen = Fixture().screen;
+    const std::vector<std::uint32_t> empty = screen.Pixels();
+    if (empty.empty() || ScreenColumn::Holds(empty, MarkerRgb)) return std::nullopt;  // a window of a run before
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
+    const auto since = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     pid_t pid = 0;
     // The engine's start-up messages would bury the figures.
     posix_spawn_file_actions_t quiet;
@@ -199,31 +224,40 @@ std::optional<double> TimeToLoaded(const std::vector<std::string>& argv) {
     const int failed = posix_spawn(&pid, args[0], &quiet, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&quiet);
     if (failed != 0) return std::nullopt;
+    StartTimes times;
+    std::optional<StartTimes> result;
     bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() - start < LoadTimeout) {
-        if (loaded.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) {
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return seconds;
+    while (!ended && std::chrono::steady_clock::now() - start < ShowTimeout) {
+        const std::vector<std::uint32_t> column = screen.Pixels();
+        if (times.Window == 0 && column != empty) times.Window = since();
+        if (ScreenColumn::Holds(column, MarkerRgb)) {
+            times.Page = since();
+            result = times;
+            break;
         }
         ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        std::this_thread::sleep_for(PollInterval);
     }
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    return std::nullopt;
+    // The window goes before the next start.
+    const auto gone = std::chrono::steady_clock::now();
+    while (screen.Pixels() != empty && std::chrono::steady_clock::now() - gone < std::chrono::seconds(5))
+        std::this_thread::sleep_for(PollInterval);
+    return result;
 }
 
 void Measure(benchmark::State& state, const std::vector<std::string>& argv) {
     for (auto _ : state) {
-        const std::optional<double> seconds = TimeToLoaded(argv);
-        if (!seconds) {
-            state.SkipWithError("the program ended, or its page did not report its load within 60 s");
+        const std::optional<StartTimes> times = TimeToPainted(argv);
+        if (!times) {
+            state.SkipWithError("the program ended, or its page was not on screen within 60 s");
             break;
         }
-        state.SetIterationTime(*seconds);
+        state.SetIterationTime(times->Page);
+        state.counters["window_ms"] = times->Window * 1e3;
     }
 }
 
@@ -253,8 +287,9 @@ void StartRealBook(benchmark::State& state) { StartBook(state, Fixture().real); 
 void ReferenceRealBookLimit(benchmark::State& state) { ReferenceBrowser(state, Fixture().real); }
 
 // One start per repetition: with --benchmark_enable_random_interleaving (scripts/bench passes it)
-// the programs take turns, so that a change of the machine's load meets them all alike.
-constexpr int Starts = 15;
+// the programs take turns, so that a change of the machine's load meets them all alike. A start
+// varies by about 10 % from one to the next on a busy machine: 25 of each steady the medians.
+constexpr int Starts = 25;
 BENCHMARK(StartEbook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReferenceBrowserLimit)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartRealBook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -267,11 +302,11 @@ int main(int argc, char** argv) {
     using namespace quill::bench;
     Collector collector;
     if (!RunAll(&argc, argv, collector)) return 1;
-    PrintComparison("ebook start to start page loaded", collector.SecondsPerIteration("StartEbook") * 1e3, "ms",
+    PrintComparison("ebook start to start page on screen", collector.SecondsPerIteration("StartEbook") * 1e3, "ms",
                     "Qt WebEngine program, page from a file",
                     collector.SecondsPerIteration("ReferenceBrowserLimit") * 1e3, false);
     if (collector.SecondsPerIteration("StartRealBook") > 0)
-        PrintComparison("cppreference book start to start page loaded",
+        PrintComparison("cppreference book start to start page on screen",
                         collector.SecondsPerIteration("StartRealBook") * 1e3, "ms",
                         "Qt WebEngine program, the same page from its files",
                         collector.SecondsPerIteration("ReferenceRealBookLimit") * 1e3, false);

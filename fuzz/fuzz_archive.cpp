@@ -4,6 +4,10 @@
 #include "package/ZStreams.h"
 
 #include <cstdint>
+#include <cstdlib>
+
+// Low enough for small inputs to reach.
+constexpr std::uint64_t SettingsLimit = 4096;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
@@ -16,11 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } catch (const quill::ZlibError&) {
             }
         }
-        quill::MemoryStream text = invoker.ExtractSettingsText();
+        quill::MemoryStream text = invoker.ExtractSettingsText(SettingsLimit);
+        if (text.Size() > SettingsLimit) std::abort();
         quill::TResSetup setup;
         quill::TResSetupObject(text).ReadSetup(setup);
     } catch (const quill::ArchiveError&) {
     } catch (const quill::ZlibError&) {
+    } catch (const quill::SettingsTooLargeError&) {
     }
     return 0;
 }

@@ -1,13 +1,13 @@
-// Raw request bytes, as one client connection sends them, through the page server's HTTP rules
-// to the request handler of a small ebook, and the bytes the server answers. No socket is
-// opened.
+// Raw request bytes, as one client connection sends them, through the page server's own
+// connection code (over a socket pair) to the request handler of a small ebook, and the bytes
+// the server answers. No port is opened.
 //
 // Input: one byte of flags, then the bytes of the connection.
 
 #include "FuzzArchive.h"
 #include "package/PasswordVerifier.h"
 #include "viewer/core/EbookManager.h"
-#include "viewer/core/HttpExchange.h"
+#include "viewer/core/HttpPageServer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,8 @@ enum Flags : std::uint8_t {
     WithUsers = 1,
     Pending = 2,
     HighlightOn = 4,
+    Deferring = 8,    // every answer comes from deferred work
+    FromEngine = 16,  // every request carries the engine's secret, whatever its header says
 };
 
 std::string Ebook(bool withUsers) {
@@ -63,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (request.Host != quill::viewer::LoopbackHost(manager.Port)) std::abort();
             if (request.Authorization && request.Authorization->size() >= quill::viewer::MaxRequestHeadBytes)
                 std::abort();
-            return manager.ServePage(request);
+            quill::viewer::PageRequest asked = request;
+            if (flags & FromEngine) asked.Secret = manager.PageSecret();
+            if (!(flags & Deferring)) return manager.ServePage(asked);
+            quill::viewer::PageResponse later;
+            later.Deferred = [&manager, asked](std::stop_token) { return manager.ServePage(asked); };
+            return later;
         });
 
     if (answer.empty()) return 0;

@@ -21,6 +21,9 @@ namespace {
 enum Flags : std::uint8_t { WithCallback = 1, CaseSensitive = 2, HeadBytes = 16 };
 constexpr int LevelShift = 2;
 
+// Low enough for small inputs to reach: pages that inflate or grow past it are refused.
+constexpr std::uint64_t PageLimit = 4096;
+
 const quill::branding::ReplacementList Pairs = {{"text", "TEXT-ed"}, {"a=b", ""}, {">", ">>"}, {"TEXT", "<b>t</b>"}};
 
 std::string Inflate(const quill::TRes_invoker& invoker, std::int32_t index) {
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags & WithCallback)
         callback = [&](quill::MemoryStream& page, quill::MemoryStream& target, int percent) {
             if (percent < 0 || percent > 100 || page.Position() != page.Size() || target.Size() != 0) std::abort();
-            quill::branding::BrandStream(page, target, Pairs, caseSensitive);
+            quill::branding::BrandStream(page, target, Pairs, caseSensitive, PageLimit);
         };
     std::optional<quill::branding::TDaruravor> engine;
     try {
@@ -61,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     engine->Level = static_cast<std::uint8_t>((flags >> LevelShift) & 3);
+    engine->PageLimit = PageLimit;
 
     const int fd = memfd_create("fuzz-branded", MFD_CLOEXEC);
     if (fd < 0) std::abort();
@@ -72,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine->Rebrand(output);
         written = ReadAll(fd);
     } catch (const quill::ZlibError&) {
+        return 0;
+    } catch (const quill::branding::PageTooLargeError&) {
+        if (!callback) std::abort();
         return 0;
     }
 
@@ -93,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         quill::MemoryStream page(Inflate(from, d));
         quill::MemoryStream branded;
-        quill::branding::BrandStream(page, branded, Pairs, caseSensitive);
-        if (Inflate(to, d) != branded.Bytes()) std::abort();
+        quill::branding::BrandStream(page, branded, Pairs, caseSensitive, PageLimit);
+        if (page.Size() > PageLimit || branded.Size() > PageLimit || Inflate(to, d) != branded.Bytes()) std::abort();
     }
     if (end != archive.size()) std::abort();
     return 0;

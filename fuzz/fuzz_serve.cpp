@@ -1,6 +1,6 @@
 // One request of any path, Host and Authorization header to the page server's handler, over a
 // fixed small ebook with and without users, with and without a pending navigation and with
-// highlighting on or off. No socket is opened.
+// highlighting on or off, from the viewer's engine or another client. No socket is opened.
 //
 // Input: one byte of flags, then the fields request target, Host, Authorization and search
 // text, separated by "\n".
@@ -30,6 +30,7 @@ enum Flags : std::uint8_t {
     OwnHost = 16,       // the Host field is ignored and the right one sent
     NoAuthorization = 32,
     TakesDeflate = 64,  // the request accepts deflate: a single entry goes as stored
+    FromEngine = 128,   // the request carries the engine's secret; else the Authorization field as one
 };
 
 std::string Settings(bool withUsers) {
@@ -91,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.Listen = false;
     quill::viewer::TEbookManager manager(ArchiveOf(withUsers).data(), options);
     request.Host = (flags & OwnHost) ? "127.0.0.1:" + manager.PortText : fields[1];
+    request.Secret = (flags & FromEngine) ? manager.PageSecret() : fields[2];
     if (!(flags & NoAuthorization)) request.Authorization = fields[2];
     if (flags & Pending) manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + target);
     if (flags & HighlightOn) manager.SetHighlight(fields[3], flags & CaseSensitive);
@@ -119,8 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (response.Header("Cache-Control") != "no-cache") std::abort();
-    if (!(flags & Pending)) {
-        if (response.Status != 200 || response.Body != quill::viewer::TransactionNotInitiatedText) std::abort();
+    // Any other client gets the answer given outside a navigation and commits nothing.
+    if (!(flags & FromEngine)) {
+        if (response.Status != 200 || response.Body != quill::viewer::TransactionNotInitiatedText ||
+            manager.History->HasPending() != bool(flags & Pending))
+            std::abort();
         return 0;
     }
     if (response.Status == 401) {
@@ -133,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // A page not found commits the one navigation; every other answer leaves it pending.
-    if ((response.Body == quill::viewer::PageNotFoundText) == manager.History->HasPending()) std::abort();
+    if ((flags & Pending) && (response.Body == quill::viewer::PageNotFoundText) == manager.History->HasPending())
+        std::abort();
     return 0;
 }

@@ -46,4 +46,10 @@ bool IsBinaryExtension(std::string_view extension) {
     return false;
 }
 
+std::string SizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+    if (bytes != 0 && bytes % MiB == 0) return std::to_string(bytes / MiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace quill

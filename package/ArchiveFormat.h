@@ -38,6 +38,10 @@ constexpr std::size_t MaxEntryNameLength = 255;
 // The most an entry inflated whole may grow to: the viewer library the head loads, a page the
 // rebranding tool rewrites. A few megabytes of zlib data can otherwise inflate to gigabytes.
 constexpr std::uint64_t MaxInflatedEntrySize = std::uint64_t{256} << 20;
+// The most every "config.ini" entry of an archive inflates to, all together.
+constexpr std::uint64_t MaxSettingsTextSize = MaxInflatedEntrySize;
+// A bound as messages name it: "256 MiB" for whole mebibytes, "4096 bytes" otherwise.
+std::string SizeText(std::uint64_t bytes);
 
 constexpr const char* SettingsEntryName = "config.ini";
 constexpr const char* ViewerLibraryEntryName = "folioview.dll";

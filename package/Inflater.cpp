@@ -2,6 +2,7 @@
 #define ZLIB_CONST
 #include "package/Inflater.h"
 
+#include "package/ArchiveFormat.h"
 #include "package/ZStreams.h"
 
 #include <algorithm>
@@ -26,12 +27,6 @@ libdeflate_decompressor* ThreadDecompressor() {
     thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
         libdeflate_alloc_decompressor());
     return decompressor.get();
-}
-
-// "256 MiB" for whole mebibytes, else the bytes.
-std::string SizeText(std::uint64_t bytes) {
-    if (bytes != 0 && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace

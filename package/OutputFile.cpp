@@ -37,29 +37,81 @@ bool ReadUmask(mode_t& mask) {
 }
 
 constexpr const char* TemporaryPrefix = "/.quill-out-";
-constexpr int MaxLinkHops = 40;  // the system's own limit
 
 [[noreturn]] void FailWrite(const std::string& target) {
     throw std::runtime_error("Cannot write file \"" + target + "\". " + SystemText());
 }
 
-// The name target finally stands for: a symbolic link is followed, link by link, to the name
-// it ends at, which need not exist yet.
-std::string FinalLinkTarget(const std::string& target) {
-    std::string place = target;
-    for (int hops = 0;; ++hops) {
-        struct stat info {};
-        if (::lstat(place.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return place;
-        if (hops == MaxLinkHops) {
-            errno = ELOOP;
-            FailWrite(target);
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(place.c_str(), link.data(), link.size());
-        if (length <= 0) FailWrite(target);
-        link.resize(static_cast<std::size_t>(length));
-        place = link.front() == '/' ? link : FolderOf(place) + "/" + link;
+// What a file that is not a regular file is, for the message refusing it as a target.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+void RefuseUnlessRegular(const struct stat& info, const std::string& target) {
+    if (!S_ISREG(info.st_mode))
+        throw std::runtime_error("Cannot write file \"" + target + "\". It is " + KindOf(info.st_mode) +
+                                 ", not a regular file.");
+}
+
+// The name the kernel reached for the file open at fd, whose identity is info; it must still
+// name that file.
+std::string RealPathOf(int fd, const struct stat& info, const std::string& target) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(self.c_str(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == path.size() || path.front() != '/') FailWrite(target);
+    path.resize(static_cast<std::size_t>(length));
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+        throw std::runtime_error("Cannot write file \"" + target + "\". It was moved or removed while it was opened.");
+    return path;
+}
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+    int Fd;
+    ~Descriptor() {
+        if (Fd >= 0) ::close(Fd);
     }
+};
+
+// Where the output goes: the target, or the file a link at the target leads to.
+struct ResolvedTarget {
+    std::string Path;
+    std::optional<FileId> Created;  // the empty file made for a link to nothing
+};
+
+// A symbolic link is followed only by the kernel, with its rules for this process (a link in a
+// sticky shared folder may be refused to it), by opening the target without touching what it
+// names (O_PATH: a device or pipe is not opened); a link to nothing is followed as a plain
+// open with O_CREAT would, by creating the empty file it names.
+ResolvedTarget Resolve(const std::string& target) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT) return {target, std::nullopt};
+        FailWrite(target);
+    }
+    if (!S_ISLNK(info.st_mode)) {
+        RefuseUnlessRegular(info, target);
+        return {target, std::nullopt};
+    }
+    Descriptor named{::open(target.c_str(), O_PATH | O_CLOEXEC)};
+    bool created = false;
+    if (named.Fd < 0) {
+        if (errno != ENOENT) FailWrite(target);
+        named.Fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (named.Fd < 0) FailWrite(target);
+        created = true;
+    }
+    if (::fstat(named.Fd, &info) != 0) FailWrite(target);
+    RefuseUnlessRegular(info, target);
+    ResolvedTarget resolved{RealPathOf(named.Fd, info, target), std::nullopt};
+    if (created) resolved.Created = FileId{info.st_dev, info.st_ino};
+    return resolved;
 }
 
 std::string RandomSuffix() {
@@ -86,8 +138,19 @@ std::string NameInFolder(int fd, const std::string& folder, const std::string& t
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target, unsigned mode, Temporary temporary)
-    : target_(std::move(target)), place_(FinalLinkTarget(target_)) {
+OutputFile::OutputFile(std::string target, unsigned mode, Temporary temporary) : target_(std::move(target)) {
+    ResolvedTarget resolved = Resolve(target_);
+    place_ = std::move(resolved.Path);
+    placeholder_ = resolved.Created;
+    try {
+        Open(mode, temporary);
+    } catch (...) {
+        RemovePlaceholder();
+        throw;
+    }
+}
+
+void OutputFile::Open(unsigned mode, Temporary temporary) {
     const std::string folder = FolderOf(place_);
     int fd = -1;
     if (temporary == Temporary::Unnamed) {
@@ -114,10 +177,20 @@ OutputFile::OutputFile(std::string target, unsigned mode, Temporary temporary)
     }
 }
 
+// The empty file made for a link to nothing goes again, unless something else has taken its place.
+void OutputFile::RemovePlaceholder() noexcept {
+    if (!placeholder_) return;
+    struct stat info {};
+    if (::lstat(place_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
+        FileId{info.st_dev, info.st_ino} == *placeholder_)
+        ::unlink(place_.c_str());
+}
+
 OutputFile::~OutputFile() {
     if (committed_) return;
     stream_->Close();
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    RemovePlaceholder();
 }
 
 void OutputFile::Commit() {

@@ -3,8 +3,10 @@
 // replaces the target only on Commit(). The temporary file has no name until then (O_TMPFILE),
 // so a process that dies mid-write leaves nothing behind; where the file system refuses unnamed
 // files, a hidden named one is used and removed again when Commit() is never reached. A target
-// that is a symbolic link is written through: the link's final target is replaced, the link
-// stays. Error messages name the target as the caller gave it.
+// that is a symbolic link is written through as the kernel follows it for this process: the
+// file it leads to is replaced, the link stays. A target that is not a regular file (a folder,
+// device, named pipe or socket, or a link to one) is refused and left as it is. Error messages
+// name the target as the caller gave it.
 
 #include "package/Streams.h"
 
@@ -15,6 +17,13 @@
 
 namespace quill {
 
+// Which file a path names: its device and inode.
+struct FileId {
+    dev_t Device;
+    ino_t Inode;
+    bool operator==(const FileId&) const = default;
+};
+
 class OutputFile {
 public:
     enum class Temporary {
@@ -23,6 +32,7 @@ public:
     };
 
     // Creates the temporary file with the permission bits mode (not reduced by the umask).
+    // Raises when the target cannot be written: not a regular file, or a link the kernel refuses.
     OutputFile(std::string target, unsigned mode, Temporary temporary = Temporary::Unnamed);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -37,9 +47,13 @@ public:
     void Commit();
 
 private:
+    void Open(unsigned mode, Temporary temporary);
+    void RemovePlaceholder() noexcept;
+
     std::string target_;
-    std::string place_;      // what Commit() replaces: the target, or the final target of its link
+    std::string place_;      // what Commit() replaces: the target, or the file its link leads to
     std::string temporary_;  // the named temporary file; empty while the file has no name
+    std::optional<FileId> placeholder_;  // the empty file made at the end of a link to nothing
     std::unique_ptr<FileStream> stream_;
     bool committed_ = false;
 };
@@ -49,12 +63,6 @@ unsigned DefaultExecutableMode();
 // The permission bits of an existing file (following links); throws when it cannot be read.
 unsigned FileModeOf(const std::string& path);
 
-// Which file a path names: its device and inode.
-struct FileId {
-    dev_t Device;
-    ino_t Inode;
-    bool operator==(const FileId&) const = default;
-};
 // The file path names (following links); nothing when it does not exist or cannot be read.
 std::optional<FileId> FileIdOf(const std::string& path);
 

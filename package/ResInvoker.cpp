@@ -50,12 +50,18 @@ void TRes_invoker::ExtractEntry(std::int32_t index, Stream& dest) const {
     DecompressStream(source, dest);
 }
 
-MemoryStream TRes_invoker::ExtractSettingsText() const {
+MemoryStream TRes_invoker::ExtractSettingsText(std::uint64_t limit) const {
     MemoryStream text;
+    LimitedStream bounded(text, limit);
     const std::int32_t count = EntryCount();
-    for (std::int32_t i = 0; i < count; ++i) {
-        TResEntry entry = GetEntry(i);
-        if (EntryName(entry) == SettingsEntryName) ExtractEntry(i, text);
+    try {
+        for (std::int32_t i = 0; i < count; ++i) {
+            TResEntry entry = GetEntry(i);
+            if (EntryName(entry) == SettingsEntryName) ExtractEntry(i, bounded);
+        }
+    } catch (const StreamLimitError&) {
+        throw SettingsTooLargeError("The settings \"" + std::string(SettingsEntryName) + "\" inflate to more than " +
+                                    SizeText(limit) + ", the most they may hold.");
     }
     return text;
 }

@@ -16,6 +16,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Settings entries that inflate past the bound given for them.
+class SettingsTooLargeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class TRes_invoker {
 public:
     // Trusts the image: nothing is read or checked here.
@@ -32,7 +38,8 @@ public:
     void ExtractEntry(std::int32_t index, Stream& dest) const;
 
     // Every entry named exactly "config.ini", inflated one after the other in directory order.
-    MemoryStream ExtractSettingsText() const;
+    // Raises SettingsTooLargeError when together they pass limit bytes.
+    MemoryStream ExtractSettingsText(std::uint64_t limit = MaxSettingsTextSize) const;
 
     const unsigned char* Archive;
 };

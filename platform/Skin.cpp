@@ -8,11 +8,16 @@ static void InitSkinResources() { Q_INIT_RESOURCE(skin); }
 
 namespace quill {
 
-void ApplySkin(QApplication& app) {
+QString SkinStyleSheet() {
     InitSkinResources();
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
     QFile sheet(QStringLiteral(":/platform/skin.qss"));
-    if (sheet.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    if (!sheet.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(sheet.readAll());
+}
+
+void ApplySkin(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    app.setStyleSheet(SkinStyleSheet());
 }
 
 }  // namespace quill

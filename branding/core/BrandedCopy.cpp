@@ -19,6 +19,7 @@ void WriteBrandedEbook(const BrandedCopy& copy, const std::string& target) {
 
     TDaruravor daruravor(copy.Archive, copy.ArchiveLength, copy.Callback);
     daruravor.Level = copy.Level;
+    daruravor.PageLimit = copy.PageLimit;
 
     OutputFile output(target, static_cast<unsigned>(st.st_mode) & 0777u);
     output.Stream().Write(view, static_cast<std::size_t>(copy.Archive - view));

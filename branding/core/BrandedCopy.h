@@ -17,10 +17,12 @@ struct BrandedCopy {
     std::uint64_t ArchiveLength = 0;          // bytes from Archive to the end of the file
     std::uint8_t Level = 3;                   // the ebook's own level index
     TBrandCallback Callback;                  // rewrites each page
+    std::uint64_t PageLimit = MaxInflatedEntrySize;  // see TDaruravor::PageLimit; lowered only by tests
 };
 
-// Writes the copy to target with the source file's read, write and execute bits. On any error the target
-// is left as it was and the error is raised.
+// Writes the copy to target with the source file's read, write and execute bits. On any error (a
+// page past PageLimit among them) the target is left as it was, nothing is written and the
+// error is raised.
 void WriteBrandedEbook(const BrandedCopy& copy, const std::string& target);
 
 }  // namespace quill::branding

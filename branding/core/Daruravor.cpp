@@ -4,6 +4,8 @@
 #include "package/PageText.h"
 #include "package/ZStreams.h"
 
+#include <algorithm>
+
 namespace quill::branding {
 
 TDaruravor::TDaruravor(const void* archive, std::uint64_t length, TBrandCallback callback)
@@ -26,7 +28,7 @@ void TDaruravor::Rebrand(FileStream& output) {
                 ExtractPage(record, d, source);
                 MemoryStream target;
                 const int percent = static_cast<int>(static_cast<std::int64_t>(d + 1) * 100 / count);
-                callback_(source, target, percent);
+                RewritePage(record, source, target, percent);
                 target.Seek(0);
                 layout.AddCompressed(record, target, Level);
             } else {
@@ -47,13 +49,34 @@ void TDaruravor::ExtractPage(const TResEntry& record, std::int32_t index, Memory
         invoker_.ExtractEntry(index, bounded);
     } catch (const StreamLimitError&) {
         throw PageTooLargeError("The page \"" + EntryName(record) + "\" inflates to more than " +
-                                std::to_string(PageLimit >> 20) + " MiB and cannot be branded.");
+                                SizeText(PageLimit) + " and cannot be branded.");
     }
 }
 
-void BrandStream(const MemoryStream& source, Stream& target, const ReplacementList& list, bool caseSensitive) {
+void TDaruravor::RewritePage(const TResEntry& record, MemoryStream& source, MemoryStream& target, int percent) const {
+    bool tooLarge = false;
+    try {
+        callback_(source, target, percent);
+        tooLarge = target.Size() > PageLimit;
+    } catch (const StreamLimitError&) {
+        tooLarge = true;
+    }
+    if (tooLarge)
+        throw PageTooLargeError("The page \"" + EntryName(record) + "\" grows past " + SizeText(PageLimit) +
+                                " when branded and cannot be branded.");
+}
+
+void BrandStream(const MemoryStream& source, Stream& target, const ReplacementList& list, bool caseSensitive,
+                 std::uint64_t limit) {
     std::string page = source.Bytes();
     for (const TParamRec& pair : list) {
+        // What the pass makes of the page, counted before any of it is held.
+        if (!pair.Name.empty() && pair.Value.size() > pair.Name.size()) {
+            const auto matches = static_cast<std::uint64_t>(CountOccurrences(page, pair.Name, caseSensitive));
+            const std::uint64_t growth = pair.Value.size() - pair.Name.size();
+            if (matches > (limit - std::min<std::uint64_t>(page.size(), limit)) / growth)
+                throw StreamLimitError("more than " + SizeText(limit));
+        }
         MemoryStream out;
         ReplaceOutsideTags(std::string_view(page), out, pair.Name, pair.Value, caseSensitive);
         page = std::move(out.Bytes());

@@ -18,7 +18,7 @@ namespace quill::branding {
 // and receives the new bytes; percent is the progress of the whole archive.
 using TBrandCallback = std::function<void(MemoryStream& source, MemoryStream& target, int percent)>;
 
-// A page to rebrand that inflates past the engine's PageLimit.
+// A page to rebrand that inflates, or grows when rewritten, past the engine's PageLimit.
 class PageTooLargeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -35,17 +35,20 @@ public:
 
     // Appends the new archive at output's position: header, directory, data, in that order in
     // the file; the data are written in place and the directory filled in behind them. A page
-    // to rebrand that inflates past PageLimit raises PageTooLargeError.
+    // to rebrand that inflates past PageLimit, or that the callback makes longer than that (or
+    // raises StreamLimitError for), raises PageTooLargeError.
     void Rebrand(FileStream& output);
 
     const TRes_invoker& Invoker() const { return invoker_; }
 
     std::uint8_t Level = 3;  // level index of the pages compressed again
-    // Largest page the engine inflates to rebrand; MaxInflatedEntrySize, lowered only by tests.
+    // Largest page the engine inflates to rebrand, and takes back rewritten; MaxInflatedEntrySize,
+    // lowered only by tests.
     std::uint64_t PageLimit = MaxInflatedEntrySize;
 
 private:
     void ExtractPage(const TResEntry& record, std::int32_t index, MemoryStream& page) const;
+    void RewritePage(const TResEntry& record, MemoryStream& source, MemoryStream& target, int percent) const;
 
     TRes_invoker invoker_;
     TBrandCallback callback_;
@@ -53,6 +56,8 @@ private:
 
 // Applies every pair, in order, to the page outside HTML tags (each pass works on the output of
 // the one before) and writes the result at target's position. No pairs: the page unchanged.
-void BrandStream(const MemoryStream& source, Stream& target, const ReplacementList& list, bool caseSensitive);
+// A pass that would make the page longer than limit raises StreamLimitError before it runs.
+void BrandStream(const MemoryStream& source, Stream& target, const ReplacementList& list, bool caseSensitive,
+                 std::uint64_t limit = MaxInflatedEntrySize);
 
 }  // namespace quill::branding

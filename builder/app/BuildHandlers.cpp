@@ -1,5 +1,6 @@
 #include "builder/app/BuilderForm.h"
 
+#include "builder/app/QueuedInput.h"
 #include "builder/core/BuildCommands.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorGuard.h"
@@ -19,7 +20,8 @@ namespace quill::builder {
 namespace {
 
 // The window while a build writes: disabled, and for an ebook the clip, the gauge and the
-// hourglass as well. Everything comes back when the build ends, however it ends.
+// hourglass as well. Everything comes back when the build ends, however it ends; a click or key
+// that waited for the window meanwhile is dropped first, so it starts nothing.
 class BuildBusy {
 public:
     BuildBusy(TBuilderForm* form, bool showsClip) : form_(form), showsClip_(showsClip) {
@@ -38,6 +40,7 @@ public:
     void End() {
         if (ended_) return;
         ended_ = true;
+        DiscardQueuedInput();
         form_->setEnabled(true);
         if (!showsClip_) return;
         form_->Compilation.Animate1->Stop();
@@ -96,9 +99,10 @@ void TBuilderForm::BitBtn4Click() {
         const BuilderState state = ReadWindowState();
         if (!Passes(this, CheckEbookBuild(state, BuilderFolder))) return;
         const std::optional<QString> output = ChooseOutput(this, QStringLiteral("Create eBook"),
-                                                           QStringLiteral("eBook Executable|*.exe"), saveEbookFileName_);
+                                                           QStringLiteral("eBook Executable|*.exe"), ebookDialogName_);
         if (!output) return;
         saveEbookFileName_ = *output;
+        ebookDialogName_ = *output;
         ProcessMessages();
         if (!MayReplace(this, *output)) return;
         Frame.TeLabel2->setText(QString::fromLatin1(EbookWaitText));
@@ -112,9 +116,9 @@ void TBuilderForm::BitBtn4Click() {
         try {
             BuildEbook(state, BuilderFolder, ToAnsi(*output),
                        {[this](int percent) { ShowProgress(percent); }, [] { ProcessMessages(); }}, projectFile_);
-        } catch (const BlockedOutputError&) {
+        } catch (const BlockedOutputError& error) {
             ready();
-            ShowMessage(this, QString::fromLatin1(BlockedText));
+            ShowMessage(this, FromAnsi(error.what()));
             return;
         } catch (const MissingPagesError&) {
             // A page went away after the check.
@@ -135,9 +139,9 @@ void TBuilderForm::BitBtn12Click() {
         const BuilderState state = ReadWindowState();
         if (!Passes(this, CheckToolBuild(state, BuilderFolder))) return;
         const std::optional<QString> output = ChooseOutput(this, QStringLiteral("Create Orvane"),
-                                                           QStringLiteral("Orvane Executable|*.exe"), saveToolFileName_);
+                                                           QStringLiteral("Orvane Executable|*.exe"), toolDialogName_);
         if (!output) return;
-        saveToolFileName_ = *output;
+        toolDialogName_ = *output;
         if (!MayReplace(this, *output)) return;
         Frame.TeLabel2->setText(QString::fromLatin1(ToolWaitText));
 

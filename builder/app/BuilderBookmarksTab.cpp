@@ -13,8 +13,7 @@
 namespace quill::builder {
 
 void TBuilderForm::CreateBookmarksTab() {
-    Bookmarks.TeTabSheet6 = new QWidget;
-    Bookmarks.TeTabSheet6->setObjectName(QStringLiteral("TeTabSheet6"));
+    Bookmarks.TeTabSheet6 = Named<QWidget>("TeTabSheet6");
     auto* grid = new QGridLayout(Bookmarks.TeTabSheet6);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setHorizontalSpacing(14);
@@ -22,23 +21,20 @@ void TBuilderForm::CreateBookmarksTab() {
     auto* left = new QVBoxLayout;
     const LabeledEdit name = MakeLabeledEdit(Bookmarks.TeTabSheet6, "TeLabeledEdit3", QStringLiteral("Bookmark name"));
     Bookmarks.TeLabeledEdit3 = name.Edit;
-    Bookmarks.Label1 = new QLabel(QStringLiteral("Page name"), Bookmarks.TeTabSheet6);
-    Bookmarks.Label1->setObjectName(QStringLiteral("Label1"));
-    Bookmarks.TeComboBox1 = new QComboBox(Bookmarks.TeTabSheet6);
-    Bookmarks.TeComboBox1->setObjectName(QStringLiteral("TeComboBox1"));
+    Bookmarks.Label1 = Named<QLabel>("Label1", QStringLiteral("Page name"), Bookmarks.TeTabSheet6);
+    Bookmarks.TeComboBox1 = Named<QComboBox>("TeComboBox1", Bookmarks.TeTabSheet6);
     Bookmarks.TeComboBox1->setEditable(true);
     Bookmarks.TeComboBox1->setInsertPolicy(QComboBox::NoInsert);  // its items are the listed pages, nothing else
     KeepTypedText(Bookmarks.TeComboBox1);
     Bookmarks.TeComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     SetBuddy(Bookmarks.Label1, Bookmarks.TeComboBox1);
-    Bookmarks.tefxButton6 = new QPushButton(QStringLiteral("Add Bookmark/Update Bookmark"), Bookmarks.TeTabSheet6);
-    Bookmarks.tefxButton6->setObjectName(QStringLiteral("tefxButton6"));
-    Bookmarks.tefxButton7 = new QPushButton(QStringLiteral("Remove Bookmark"), Bookmarks.TeTabSheet6);
-    Bookmarks.tefxButton7->setObjectName(QStringLiteral("tefxButton7"));
-    auto* note = new QLabel(QStringLiteral("Bookmarks appear on the eBook's navigation page. Drag a bookmark "
-                                           "onto another to change their order."),
-                            Bookmarks.TeTabSheet6);
-    note->setObjectName(QStringLiteral("BookmarksNote"));
+    Bookmarks.tefxButton6 =
+        Named<QPushButton>("tefxButton6", QStringLiteral("Add Bookmark/Update Bookmark"), Bookmarks.TeTabSheet6);
+    Bookmarks.tefxButton7 = Named<QPushButton>("tefxButton7", QStringLiteral("Remove Bookmark"), Bookmarks.TeTabSheet6);
+    auto* note = Named<QLabel>("BookmarksNote",
+                               QStringLiteral("Bookmarks appear on the eBook's navigation page. Drag a bookmark "
+                                              "onto another to change their order."),
+                               Bookmarks.TeTabSheet6);
     note->setWordWrap(true);
     left->addWidget(name.Box);
     left->addSpacing(4);
@@ -52,10 +48,8 @@ void TBuilderForm::CreateBookmarksTab() {
     left->addStretch(1);
     grid->addLayout(left, 0, 0, 2, 1);
 
-    auto* listLabel = new QLabel(QStringLiteral("Bookmarks"), Bookmarks.TeTabSheet6);
-    listLabel->setObjectName(QStringLiteral("BookmarkListLabel"));
-    Bookmarks.TeListBox3 = new DragListBox(Bookmarks.TeTabSheet6);
-    Bookmarks.TeListBox3->setObjectName(QStringLiteral("TeListBox3"));
+    auto* listLabel = Named<QLabel>("BookmarkListLabel", QStringLiteral("Bookmarks"), Bookmarks.TeTabSheet6);
+    Bookmarks.TeListBox3 = Named<DragListBox>("TeListBox3", Bookmarks.TeTabSheet6);
     SetBuddy(listLabel, Bookmarks.TeListBox3);
     grid->addWidget(listLabel, 0, 1);
     grid->addWidget(Bookmarks.TeListBox3, 1, 1);

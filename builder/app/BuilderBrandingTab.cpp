@@ -14,19 +14,8 @@
 
 namespace quill::builder {
 
-namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
-}  // namespace
-
 void TBuilderForm::CreateBrandingTab() {
-    Branding.TeTabSheet7 = new QWidget;
-    Branding.TeTabSheet7->setObjectName(QStringLiteral("TeTabSheet7"));
+    Branding.TeTabSheet7 = Named<QWidget>("TeTabSheet7");
     auto* grid = new QGridLayout(Branding.TeTabSheet7);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setHorizontalSpacing(10);
@@ -34,17 +23,17 @@ void TBuilderForm::CreateBrandingTab() {
     // Numbers: the ebook's own number, and the numbers the rebranding tool accepts.
     const LabeledEdit number = MakeLabeledEdit(Branding.TeTabSheet7, "TeLabeledEdit4", QStringLiteral("eBook number"));
     Branding.TeLabeledEdit4 = number.Edit;
-    Branding.tefxButton8 = Button(Branding.TeTabSheet7, "tefxButton8", QStringLiteral("Default"));
-    Branding.tefxButton9 = Button(Branding.TeTabSheet7, "tefxButton9", QStringLiteral("Create new"));
+    Branding.tefxButton8 = Named<QPushButton>("tefxButton8", QStringLiteral("Default"), Branding.TeTabSheet7);
+    Branding.tefxButton9 = Named<QPushButton>("tefxButton9", QStringLiteral("Create new"), Branding.TeTabSheet7);
     auto* numberButtons = new QHBoxLayout;
     numberButtons->addWidget(Branding.tefxButton8);
     numberButtons->addWidget(Branding.tefxButton9);
     auto* numberColumn = new QVBoxLayout;
     numberColumn->addWidget(number.Box);
     numberColumn->addLayout(numberButtons);
-    auto* note = new QLabel(QStringLiteral("A rebranding tool opens only the eBooks whose number is in its list."),
-                            Branding.TeTabSheet7);
-    note->setObjectName(QStringLiteral("BrandingNote"));
+    auto* note = Named<QLabel>("BrandingNote",
+                               QStringLiteral("A rebranding tool opens only the eBooks whose number is in its list."),
+                               Branding.TeTabSheet7);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     numberColumn->addSpacing(8);
@@ -52,8 +41,8 @@ void TBuilderForm::CreateBrandingTab() {
     numberColumn->addStretch(1);
     grid->addLayout(numberColumn, 1, 0);
 
-    Branding.tefxButton10 = Button(Branding.TeTabSheet7, "tefxButton10", QStringLiteral("Add"));
-    Branding.tefxButton11 = Button(Branding.TeTabSheet7, "tefxButton11", QStringLiteral("Remove"));
+    Branding.tefxButton10 = Named<QPushButton>("tefxButton10", QStringLiteral("Add"), Branding.TeTabSheet7);
+    Branding.tefxButton11 = Named<QPushButton>("tefxButton11", QStringLiteral("Remove"), Branding.TeTabSheet7);
     auto* transfer = new QVBoxLayout;
     transfer->addSpacing(16);
     transfer->addWidget(Branding.tefxButton10);
@@ -61,10 +50,8 @@ void TBuilderForm::CreateBrandingTab() {
     transfer->addStretch(1);
     grid->addLayout(transfer, 1, 1);
 
-    Branding.Label6 = new QLabel(QStringLiteral("eBook number list"), Branding.TeTabSheet7);
-    Branding.Label6->setObjectName(QStringLiteral("Label6"));
-    Branding.TeListBox4 = new QListWidget(Branding.TeTabSheet7);
-    Branding.TeListBox4->setObjectName(QStringLiteral("TeListBox4"));
+    Branding.Label6 = Named<QLabel>("Label6", QStringLiteral("eBook number list"), Branding.TeTabSheet7);
+    Branding.TeListBox4 = Named<QListWidget>("TeListBox4", Branding.TeTabSheet7);
     SetBuddy(Branding.Label6, Branding.TeListBox4);
     grid->addWidget(Branding.Label6, 0, 2);
     grid->addWidget(Branding.TeListBox4, 1, 2);
@@ -72,9 +59,9 @@ void TBuilderForm::CreateBrandingTab() {
     // Tags the rebranding tool offers.
     const LabeledEdit tag = MakeLabeledEdit(Branding.TeTabSheet7, "TeLabeledEdit5", QStringLiteral("Customize tags"));
     Branding.TeLabeledEdit5 = tag.Edit;
-    Branding.tefxButton13 = Button(Branding.TeTabSheet7, "tefxButton13", QStringLiteral("Add tag"));
-    Branding.tefxButton14 = Button(Branding.TeTabSheet7, "tefxButton14", QStringLiteral("Update Tag"));
-    Branding.tefxButton15 = Button(Branding.TeTabSheet7, "tefxButton15", QStringLiteral("Remove tag"));
+    Branding.tefxButton13 = Named<QPushButton>("tefxButton13", QStringLiteral("Add tag"), Branding.TeTabSheet7);
+    Branding.tefxButton14 = Named<QPushButton>("tefxButton14", QStringLiteral("Update Tag"), Branding.TeTabSheet7);
+    Branding.tefxButton15 = Named<QPushButton>("tefxButton15", QStringLiteral("Remove tag"), Branding.TeTabSheet7);
     auto* tagButtons = new QHBoxLayout;
     tagButtons->addWidget(Branding.tefxButton13);
     tagButtons->addWidget(Branding.tefxButton14);
@@ -85,10 +72,8 @@ void TBuilderForm::CreateBrandingTab() {
     tagColumn->addStretch(1);
     grid->addLayout(tagColumn, 2, 0, 1, 2);
 
-    auto* tagLabel = new QLabel(QStringLiteral("Tags"), Branding.TeTabSheet7);
-    tagLabel->setObjectName(QStringLiteral("TagListLabel"));
-    Branding.TeListBox5 = new QListWidget(Branding.TeTabSheet7);
-    Branding.TeListBox5->setObjectName(QStringLiteral("TeListBox5"));
+    auto* tagLabel = Named<QLabel>("TagListLabel", QStringLiteral("Tags"), Branding.TeTabSheet7);
+    Branding.TeListBox5 = Named<QListWidget>("TeListBox5", Branding.TeTabSheet7);
     SetBuddy(tagLabel, Branding.TeListBox5);
     auto* tagList = new QVBoxLayout;
     tagList->addWidget(tagLabel);
@@ -100,9 +85,8 @@ void TBuilderForm::CreateBrandingTab() {
         MakeLabeledEdit(Branding.TeTabSheet7, "TeLabeledEdit6", QStringLiteral("Branding Password"));
     Branding.TeLabeledEdit6 = password.Edit;
     Branding.TeLabeledEdit6->setEchoMode(QLineEdit::Password);
-    Branding.TeCheckBox12 = new QCheckBox(QStringLiteral("Light Brander"), Branding.TeTabSheet7);
-    Branding.TeCheckBox12->setObjectName(QStringLiteral("TeCheckBox12"));
-    Branding.tefxButton12 = Button(Branding.TeTabSheet7, "tefxButton12", QStringLiteral("Create Brander"));
+    Branding.TeCheckBox12 = Named<QCheckBox>("TeCheckBox12", QStringLiteral("Light Brander"), Branding.TeTabSheet7);
+    Branding.tefxButton12 = Named<QPushButton>("tefxButton12", QStringLiteral("Create Brander"), Branding.TeTabSheet7);
     auto* tool = new QHBoxLayout;
     tool->addWidget(password.Box, 1);
     tool->addWidget(Branding.TeCheckBox12, 0, Qt::AlignBottom);

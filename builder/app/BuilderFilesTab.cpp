@@ -14,20 +14,16 @@
 namespace quill::builder {
 
 void TBuilderForm::CreateFilesTab() {
-    Files.TeTabSheet3 = new QWidget;
-    Files.TeTabSheet3->setObjectName(QStringLiteral("TeTabSheet3"));
+    Files.TeTabSheet3 = Named<QWidget>("TeTabSheet3");
     auto* grid = new QGridLayout(Files.TeTabSheet3);
     grid->setContentsMargins(10, 10, 10, 10);
 
-    auto* treeLabel = new QLabel(QStringLiteral("Folder"), Files.TeTabSheet3);
-    treeLabel->setObjectName(QStringLiteral("FolderTreeLabel"));
-    Files.FolderModel = new QFileSystemModel(this);
-    Files.FolderModel->setObjectName(QStringLiteral("FolderModel"));
+    auto* treeLabel = Named<QLabel>("FolderTreeLabel", QStringLiteral("Folder"), Files.TeTabSheet3);
+    Files.FolderModel = Named<QFileSystemModel>("FolderModel", this);
     Files.FolderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     Files.FolderModel->setReadOnly(true);
     Files.FolderModel->setRootPath(QDir::rootPath());
-    Files.TeShellTreeView1 = new QTreeView(Files.TeTabSheet3);
-    Files.TeShellTreeView1->setObjectName(QStringLiteral("TeShellTreeView1"));
+    Files.TeShellTreeView1 = Named<QTreeView>("TeShellTreeView1", Files.TeTabSheet3);
     Files.TeShellTreeView1->setModel(Files.FolderModel);
     Files.TeShellTreeView1->setRootIndex(Files.FolderModel->index(QDir::rootPath()));
     Files.TeShellTreeView1->setHeaderHidden(true);
@@ -49,19 +45,13 @@ void TBuilderForm::CreateFilesTab() {
     grid->addWidget(Files.TeShellTreeView1, 1, 0, 2, 1);
 
     auto* middle = new QVBoxLayout;
-    Files.teButton5 = new QPushButton(QStringLiteral("Create list"), Files.TeTabSheet3);
-    Files.teButton5->setObjectName(QStringLiteral("teButton5"));
-    Files.teButton6 = new QPushButton(QStringLiteral("Remove >"), Files.TeTabSheet3);
-    Files.teButton6->setObjectName(QStringLiteral("teButton6"));
-    Files.tefxButton2 = new QPushButton(QStringLiteral("Assign start page"), Files.TeTabSheet3);
-    Files.tefxButton2->setObjectName(QStringLiteral("tefxButton2"));
-    Files.TeGroupBox3 = new QGroupBox(QStringLiteral(" Order "), Files.TeTabSheet3);
-    Files.TeGroupBox3->setObjectName(QStringLiteral("TeGroupBox3"));
+    Files.teButton5 = Named<QPushButton>("teButton5", QStringLiteral("Create list"), Files.TeTabSheet3);
+    Files.teButton6 = Named<QPushButton>("teButton6", QStringLiteral("Remove >"), Files.TeTabSheet3);
+    Files.tefxButton2 = Named<QPushButton>("tefxButton2", QStringLiteral("Assign start page"), Files.TeTabSheet3);
+    Files.TeGroupBox3 = Named<QGroupBox>("TeGroupBox3", QStringLiteral(" Order "), Files.TeTabSheet3);
     auto* order = new QVBoxLayout(Files.TeGroupBox3);
-    Files.tefxButton1 = new QPushButton(QStringLiteral("Up"), Files.TeGroupBox3);
-    Files.tefxButton1->setObjectName(QStringLiteral("tefxButton1"));
-    Files.teButton23 = new QPushButton(QStringLiteral("Down"), Files.TeGroupBox3);
-    Files.teButton23->setObjectName(QStringLiteral("teButton23"));
+    Files.tefxButton1 = Named<QPushButton>("tefxButton1", QStringLiteral("Up"), Files.TeGroupBox3);
+    Files.teButton23 = Named<QPushButton>("teButton23", QStringLiteral("Down"), Files.TeGroupBox3);
     order->addWidget(Files.tefxButton1);
     order->addWidget(Files.teButton23);
     middle->addSpacing(18);
@@ -74,24 +64,18 @@ void TBuilderForm::CreateFilesTab() {
     middle->addStretch(1);
     grid->addLayout(middle, 1, 1, 2, 1);
 
-    auto* pagesLabel = new QLabel(QStringLiteral("Pages in build order"), Files.TeTabSheet3);
-    pagesLabel->setObjectName(QStringLiteral("PageListLabel"));
-    Files.TeListBox1 = new DragListBox(Files.TeTabSheet3);
-    Files.TeListBox1->setObjectName(QStringLiteral("TeListBox1"));
+    auto* pagesLabel = Named<QLabel>("PageListLabel", QStringLiteral("Pages in build order"), Files.TeTabSheet3);
+    Files.TeListBox1 = Named<DragListBox>("TeListBox1", Files.TeTabSheet3);
     SetBuddy(pagesLabel, Files.TeListBox1);
     grid->addWidget(pagesLabel, 0, 2);
     grid->addWidget(Files.TeListBox1, 1, 2);
 
     auto* facts = new QGridLayout;
-    Files.Label2 = new QLabel(QStringLiteral("Root:"), Files.TeTabSheet3);
-    Files.Label2->setObjectName(QStringLiteral("Label2"));
+    Files.Label2 = Named<QLabel>("Label2", QStringLiteral("Root:"), Files.TeTabSheet3);
     Files.Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Files.Label7 = new QLabel(QStringLiteral("Total size:"), Files.TeTabSheet3);
-    Files.Label7->setObjectName(QStringLiteral("Label7"));
-    auto* startCaption = new QLabel(QStringLiteral("Start page:"), Files.TeTabSheet3);
-    startCaption->setObjectName(QStringLiteral("StartPageCaption"));
-    Files.TeLabel1 = new QLabel(QStringLiteral("index.htm"), Files.TeTabSheet3);
-    Files.TeLabel1->setObjectName(QStringLiteral("TeLabel1"));
+    Files.Label7 = Named<QLabel>("Label7", QStringLiteral("Total size:"), Files.TeTabSheet3);
+    auto* startCaption = Named<QLabel>("StartPageCaption", QStringLiteral("Start page:"), Files.TeTabSheet3);
+    Files.TeLabel1 = Named<QLabel>("TeLabel1", QStringLiteral("index.htm"), Files.TeTabSheet3);
     Files.TeLabel1->setStyleSheet(QStringLiteral("font-weight: bold;"));
     facts->addWidget(Files.Label2, 0, 0, 1, 2);
     facts->addWidget(Files.Label7, 1, 0, 1, 2);

@@ -14,6 +14,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -235,8 +236,12 @@ void TBuilderForm::Hints1_oldClick() {
     Guarded(this, [&] { SetTooltipsEnabled(Menus.Hints1->isChecked()); });
 }
 
+void TBuilderForm::OpenInDesktop(const QUrl& url) {
+    if (!Desktop().Open(url)) ShowMessage(this, NoOpenerText(url));
+}
+
 void TBuilderForm::OpenAddress(const char* address) {
-    Guarded(this, [&] { Desktop().Open(QUrl(QString::fromLatin1(address))); });
+    Guarded(this, [&] { OpenInDesktop(QUrl(QString::fromLatin1(address))); });
 }
 
 std::optional<std::string> TBuilderForm::ReadChosenFile(const QString& title, const QString& filter) {
@@ -257,7 +262,7 @@ void TBuilderForm::CustomItem3Click() { OpenAddress(MakerContactPage); }
 void TBuilderForm::Help1_oldClick() {
     Guarded(this, [&] {
         const QString path = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(HelpFileName));
-        Desktop().Open(QUrl::fromLocalFile(path));
+        OpenInDesktop(QUrl::fromLocalFile(path));
     });
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QUrl;
 
 namespace quill::builder {
 
@@ -230,6 +231,8 @@ private:
     void ShowTabHelp(int tab);
     void SetLevelCaption(int levelIndex);
     void OpenAddress(const char* address);
+    // Opens url in the desktop's viewer, or says that nothing could.
+    void OpenInDesktop(const QUrl& url);
     // The open dialog with title and filter, then the chosen file's bytes; nothing when cancelled.
     std::optional<std::string> ReadChosenFile(const QString& title, const QString& filter);
 
@@ -248,8 +251,11 @@ private:
 
     TFilesScanner* runningScan_ = nullptr;
     std::vector<std::pair<QObject*, bool>> disabledForScan_;
-    QString saveEbookFileName_;  // the "Create eBook" dialog's file name
-    QString saveToolFileName_;   // the "Create Brander" dialog's file name
+    QString saveEbookFileName_;  // the file name last confirmed in the "Create eBook" dialog
+    // The names the "Create eBook" and "Create Brander" dialogs start with: the last confirmed
+    // ones, none after File/"New".
+    QString ebookDialogName_;
+    QString toolDialogName_;
     std::string projectFile_;    // the project file last opened or saved
     std::unique_ptr<TProcess> launcher_;         // the running ebook
     std::unique_ptr<QSocketNotifier> launchEnd_;  // fires when it ends

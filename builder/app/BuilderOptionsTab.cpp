@@ -17,8 +17,7 @@
 namespace quill::builder {
 
 void TBuilderForm::CreateOptionsTab() {
-    Options.TeTabSheet2 = new QWidget;
-    Options.TeTabSheet2->setObjectName(QStringLiteral("TeTabSheet2"));
+    Options.TeTabSheet2 = Named<QWidget>("TeTabSheet2");
     auto* grid = new QGridLayout(Options.TeTabSheet2);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setHorizontalSpacing(14);
@@ -27,28 +26,23 @@ void TBuilderForm::CreateOptionsTab() {
     Options.eBookTitle = title.Edit;
     grid->addWidget(title.Box, 0, 0);
 
-    Options.TeGroupBox2 = new QGroupBox(QStringLiteral("Custom about page setup"), Options.TeTabSheet2);
-    Options.TeGroupBox2->setObjectName(QStringLiteral("TeGroupBox2"));
+    Options.TeGroupBox2 =
+        Named<QGroupBox>("TeGroupBox2", QStringLiteral("Custom about page setup"), Options.TeTabSheet2);
     auto* aboutLayout = new QVBoxLayout(Options.TeGroupBox2);
-    Options.TeMemo1 = new QPlainTextEdit(Options.TeGroupBox2);
-    Options.TeMemo1->setObjectName(QStringLiteral("TeMemo1"));
+    Options.TeMemo1 = Named<QPlainTextEdit>("TeMemo1", Options.TeGroupBox2);
     Options.TeMemo1->setAccessibleName(QStringLiteral("Custom about page setup"));
     Options.TeMemo1->setTabChangesFocus(true);
     aboutLayout->addWidget(Options.TeMemo1);
     grid->addWidget(Options.TeGroupBox2, 1, 0);
 
-    Options.TeGroupBox1 = new QGroupBox(QStringLiteral("eBook window parameters"), Options.TeTabSheet2);
-    Options.TeGroupBox1->setObjectName(QStringLiteral("TeGroupBox1"));
+    Options.TeGroupBox1 =
+        Named<QGroupBox>("TeGroupBox1", QStringLiteral("eBook window parameters"), Options.TeTabSheet2);
     auto* window = new QVBoxLayout(Options.TeGroupBox1);
     auto* size = new QHBoxLayout;
-    Options.Label9 = new QLabel(QStringLiteral("Size:"), Options.TeGroupBox1);
-    Options.Label9->setObjectName(QStringLiteral("Label9"));
-    Options.xwsize = new QLineEdit(QStringLiteral("800"), Options.TeGroupBox1);
-    Options.xwsize->setObjectName(QStringLiteral("xwsize"));
-    Options.Label10 = new QLabel(QStringLiteral("X"), Options.TeGroupBox1);
-    Options.Label10->setObjectName(QStringLiteral("Label10"));
-    Options.ywsize = new QLineEdit(QStringLiteral("600"), Options.TeGroupBox1);
-    Options.ywsize->setObjectName(QStringLiteral("ywsize"));
+    Options.Label9 = Named<QLabel>("Label9", QStringLiteral("Size:"), Options.TeGroupBox1);
+    Options.xwsize = Named<QLineEdit>("xwsize", QStringLiteral("800"), Options.TeGroupBox1);
+    Options.Label10 = Named<QLabel>("Label10", QStringLiteral("X"), Options.TeGroupBox1);
+    Options.ywsize = Named<QLineEdit>("ywsize", QStringLiteral("600"), Options.TeGroupBox1);
     for (QLineEdit* edit : {Options.xwsize, Options.ywsize}) edit->setMaximumWidth(70);
     SetBuddy(Options.Label9, Options.xwsize);
     SetBuddy(Options.Label10, Options.ywsize);
@@ -59,20 +53,15 @@ void TBuilderForm::CreateOptionsTab() {
     size->addStretch(1);
     window->addLayout(size);
 
-    Options.TeCheckBox1 = new QCheckBox(QStringLiteral("Maximized"), Options.TeGroupBox1);
-    Options.TeCheckBox1->setObjectName(QStringLiteral("TeCheckBox1"));
-    Options.TeCheckBox2 = new QCheckBox(QStringLiteral("eBook resizable"), Options.TeGroupBox1);
-    Options.TeCheckBox2->setObjectName(QStringLiteral("TeCheckBox2"));
-    Options.TeCheckBox3 = new QCheckBox(QStringLiteral("Enable context menu"), Options.TeGroupBox1);
-    Options.TeCheckBox3->setObjectName(QStringLiteral("TeCheckBox3"));
+    Options.TeCheckBox1 = Named<QCheckBox>("TeCheckBox1", QStringLiteral("Maximized"), Options.TeGroupBox1);
+    Options.TeCheckBox2 = Named<QCheckBox>("TeCheckBox2", QStringLiteral("eBook resizable"), Options.TeGroupBox1);
+    Options.TeCheckBox3 = Named<QCheckBox>("TeCheckBox3", QStringLiteral("Enable context menu"), Options.TeGroupBox1);
     for (QCheckBox* box : {Options.TeCheckBox1, Options.TeCheckBox2, Options.TeCheckBox3}) window->addWidget(box);
     window->addStretch(1);
 
     auto* icon = new QHBoxLayout;
-    Options.teButton3 = new QPushButton(QStringLiteral("Load eBook icon"), Options.TeGroupBox1);
-    Options.teButton3->setObjectName(QStringLiteral("teButton3"));
-    Options.Image2 = new PictureBox(Options.TeGroupBox1);
-    Options.Image2->setObjectName(QStringLiteral("Image2"));
+    Options.teButton3 = Named<QPushButton>("teButton3", QStringLiteral("Load eBook icon"), Options.TeGroupBox1);
+    Options.Image2 = Named<PictureBox>("Image2", Options.TeGroupBox1);
     Options.Image2->setAccessibleName(QStringLiteral("eBook icon"));
     Options.Image2->setFixedSize(38, 38);
     Options.Image2->SetPicture(PictureBytes(QStringLiteral("ebook.ico")), "ICO");

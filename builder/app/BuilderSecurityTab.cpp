@@ -12,8 +12,7 @@
 namespace quill::builder {
 
 void TBuilderForm::CreateSecurityTab() {
-    Security.TeTabSheet4 = new QWidget;
-    Security.TeTabSheet4->setObjectName(QStringLiteral("TeTabSheet4"));
+    Security.TeTabSheet4 = Named<QWidget>("TeTabSheet4");
     auto* grid = new QGridLayout(Security.TeTabSheet4);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setHorizontalSpacing(14);
@@ -24,19 +23,17 @@ void TBuilderForm::CreateSecurityTab() {
     const LabeledEdit password =
         MakeLabeledEdit(Security.TeTabSheet4, "TeLabeledEdit2", QStringLiteral("Password/serial"));
     Security.TeLabeledEdit2 = password.Edit;
-    Security.tefxButton5 = new QPushButton(QStringLiteral("Generate"), Security.TeTabSheet4);
-    Security.tefxButton5->setObjectName(QStringLiteral("tefxButton5"));
+    Security.tefxButton5 = Named<QPushButton>("tefxButton5", QStringLiteral("Generate"), Security.TeTabSheet4);
     auto* passwordRow = new QGridLayout;
     passwordRow->addWidget(password.Box, 0, 0);
     passwordRow->addWidget(Security.tefxButton5, 0, 1, Qt::AlignBottom);
-    Security.tefxButton3 = new QPushButton(QStringLiteral("Add user/Change user"), Security.TeTabSheet4);
-    Security.tefxButton3->setObjectName(QStringLiteral("tefxButton3"));
-    Security.tefxButton4 = new QPushButton(QStringLiteral("Delete user"), Security.TeTabSheet4);
-    Security.tefxButton4->setObjectName(QStringLiteral("tefxButton4"));
-    auto* note = new QLabel(QStringLiteral("When the list holds users, the eBook asks the reader for a user name "
-                                           "and password before it shows any page."),
-                            Security.TeTabSheet4);
-    note->setObjectName(QStringLiteral("SecurityNote"));
+    Security.tefxButton3 =
+        Named<QPushButton>("tefxButton3", QStringLiteral("Add user/Change user"), Security.TeTabSheet4);
+    Security.tefxButton4 = Named<QPushButton>("tefxButton4", QStringLiteral("Delete user"), Security.TeTabSheet4);
+    auto* note = Named<QLabel>("SecurityNote",
+                               QStringLiteral("When the list holds users, the eBook asks the reader for a user name "
+                                              "and password before it shows any page."),
+                               Security.TeTabSheet4);
     note->setWordWrap(true);
     left->addWidget(user.Box);
     left->addLayout(passwordRow);
@@ -48,10 +45,8 @@ void TBuilderForm::CreateSecurityTab() {
     left->addStretch(1);
     grid->addLayout(left, 0, 0, 2, 1);
 
-    auto* listLabel = new QLabel(QStringLiteral("Users"), Security.TeTabSheet4);
-    listLabel->setObjectName(QStringLiteral("UserListLabel"));
-    Security.TeListBox2 = new QListWidget(Security.TeTabSheet4);
-    Security.TeListBox2->setObjectName(QStringLiteral("TeListBox2"));
+    auto* listLabel = Named<QLabel>("UserListLabel", QStringLiteral("Users"), Security.TeTabSheet4);
+    Security.TeListBox2 = Named<QListWidget>("TeListBox2", Security.TeTabSheet4);
     SetBuddy(listLabel, Security.TeListBox2);
     grid->addWidget(listLabel, 0, 1);
     grid->addWidget(Security.TeListBox2, 1, 1);

@@ -39,8 +39,7 @@ constexpr ToolRowDesign RowDesigns[ToolSlots] = {
 }  // namespace
 
 void TBuilderForm::CreateToolbarTab() {
-    Toolbar.TeTabSheet5 = new QWidget;
-    Toolbar.TeTabSheet5->setObjectName(QStringLiteral("TeTabSheet5"));
+    Toolbar.TeTabSheet5 = Named<QWidget>("TeTabSheet5");
     auto* grid = new QGridLayout(Toolbar.TeTabSheet5);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setVerticalSpacing(3);
@@ -62,20 +61,17 @@ void TBuilderForm::CreateToolbarTab() {
         const QString caption = QString::fromLatin1(DefaultToolCaptions[slot]);
         ToolbarRow& row = Toolbar.Rows[i];
         row.Slot = design.Slot;
-        row.Check = new QCheckBox(Toolbar.TeTabSheet5);
-        row.Check->setObjectName(QString::fromLatin1(design.CheckName));
+        row.Check = Named<QCheckBox>(design.CheckName, Toolbar.TeTabSheet5);
         row.Check->setChecked(true);
         row.Check->setAccessibleName(QStringLiteral("Show the %1 button").arg(role));
-        row.Button = new GlyphButton(Toolbar.TeTabSheet5);
-        row.Button->setObjectName(QString::fromLatin1(ToolbarGlyphKeys[slot]));
+        row.Button = Named<GlyphButton>(ToolbarGlyphKeys[slot], Toolbar.TeTabSheet5);
         row.Button->setText(caption);
         row.Button->SetGlyph(DefaultGlyph(ToolbarGlyphKeys[slot]));
         // Named after the picture it holds: its caption ("Next" for Forward) may be any button's.
         row.Button->setAccessibleName(QStringLiteral("%1 button picture").arg(role));
         row.Button->setAccessibleDescription(QStringLiteral("Click to load a 25 x 25 bitmap"));
         auto* roleLabel = new QLabel(role, Toolbar.TeTabSheet5);
-        row.Edit = new QLineEdit(caption, Toolbar.TeTabSheet5);
-        row.Edit->setObjectName(QString::fromLatin1(design.EditName));
+        row.Edit = Named<QLineEdit>(design.EditName, caption, Toolbar.TeTabSheet5);
         row.Edit->setFixedWidth(121);
         AcceptSingleLine(row.Edit);
         row.Edit->setAccessibleName(QStringLiteral("%1 caption").arg(role));

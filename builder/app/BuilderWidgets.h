@@ -1,6 +1,7 @@
 #pragma once
 // Small controls of the builder window: a button with a bitmap glyph, a picture that keeps its
-// file bytes, a clickable picture, a list that reports its drags, and an edit with its label.
+// file bytes, a clickable picture, a list that reports its drags, an edit with its label, and
+// a new control under its component name.
 
 #include <QByteArray>
 #include <QIcon>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <utility>
 
 class QComboBox;
 class QLineEdit;
@@ -116,6 +118,14 @@ private:
 // A glyph's bitmap bytes as an icon, the bottom-left pixel's colour transparent; a null icon
 // for bytes that are no bitmap.
 QIcon GlyphIcon(const QByteArray& bitmapBytes);
+
+// A new control made from args (its caption, its parent ...) under its component name.
+template <class Control, class... Args>
+Control* Named(const char* name, Args&&... args) {
+    auto* control = new Control(std::forward<Args>(args)...);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
 
 // An edit with its own label above it; the label names the edit for assistive technology.
 struct LabeledEdit {

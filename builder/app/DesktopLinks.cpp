@@ -8,7 +8,7 @@ namespace {
 
 class SystemDesktop final : public DesktopSeam {
 public:
-    void Open(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    bool Open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
 SystemDesktop systemDesktop;
@@ -19,5 +19,11 @@ DesktopSeam* installed = nullptr;
 DesktopSeam& Desktop() { return installed ? *installed : systemDesktop; }
 
 void SetDesktop(DesktopSeam* seam) { installed = seam; }
+
+QString NoOpenerText(const QUrl& url) {
+    const QString where = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    return QStringLiteral("Nothing could open \"%1\": no program to open it is installed or set as the default.")
+        .arg(where);
+}
 
 }  // namespace quill::builder

@@ -3,7 +3,6 @@
 #include "builder/app/ListBoxItems.h"
 #include "builder/core/BrandNumbers.h"
 #include "builder/core/NamedLists.h"
-#include "package/ParamSplit.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorGuard.h"
 
@@ -17,19 +16,19 @@ void TBuilderForm::SetUserItems(const std::vector<std::string>& items) { ShowIte
 
 void TBuilderForm::BitBtn3Click() {
     Guarded(this, [&] {
-        std::vector<std::string> items = UserItems();
-        if (AddOrUpdateUser(items, ToAnsi(Security.TeLabeledEdit1->text()), ToAnsi(Security.TeLabeledEdit2->text())))
-            ShowItems(Security.TeListBox2, items);
+        ChangeItems(Security.TeListBox2, [&](std::vector<std::string>& items) {
+            return AddOrUpdateUser(items, ToAnsi(Security.TeLabeledEdit1->text()),
+                                   ToAnsi(Security.TeLabeledEdit2->text()));
+        });
     });
 }
 
 void TBuilderForm::ListBox2Click() {
     Guarded(this, [&] {
-        const int row = SelectedRow(Security.TeListBox2);
-        if (row < 0) return;
-        const TParamRec user = SplitArrowParam(ToAnsi(Security.TeListBox2->item(row)->text()));
-        Security.TeLabeledEdit1->setText(FromAnsi(user.Name));
-        Security.TeLabeledEdit2->setText(FromAnsi(user.Value));
+        const std::optional<TParamRec> user = SelectedPair(Security.TeListBox2);
+        if (!user) return;
+        Security.TeLabeledEdit1->setText(FromAnsi(user->Name));
+        Security.TeLabeledEdit2->setText(FromAnsi(user->Value));
     });
 }
 

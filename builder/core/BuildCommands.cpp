@@ -6,6 +6,7 @@
 #include "package/ExeImage.h"
 #include "package/OutputFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -81,7 +82,26 @@ void WriteExecutable(OpenedFiles& files, WriteArchive&& writeArchive) {
     files.Output->Commit();
 }
 
+// A page name as the viewer's server matches it: the part before "?" or "#", "/" between
+// folders, ASCII letters upper-cased.
+std::string PageKey(std::string_view name) {
+    std::string key = UpperCaseAscii(name.substr(0, name.find_first_of("?#")));
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
+}
+
 }  // namespace
+
+std::string StartPageNotListedText(std::string_view startPage) {
+    return "The start page \"" + std::string(startPage) +
+           "\" is not in the list of pages. Choose one with \"Assign start page\" on the Files tab.";
+}
+
+bool ListsStartPage(const BuilderState& state) {
+    const std::string start = PageKey(state.StartPage);
+    return std::any_of(state.Pages.begin(), state.Pages.end(),
+                       [&start](const std::string& page) { return PageKey(page) == start; });
+}
 
 std::optional<std::int32_t> ParseWindowSize(std::string_view text) {
     std::optional<std::int32_t> value = TryStrToInt(text);
@@ -93,6 +113,7 @@ BuildCheck CheckEbookBuild(const BuilderState& state, const std::string& builder
     if (!FileExists(BesideBuilder(builderFolder, StubFileName))) return {BuildStop::Silent, {}};
     if (state.Pages.empty()) return {BuildStop::Status, NoPagesText};
     if (!ParseWindowSize(state.Width) || !ParseWindowSize(state.Height)) return {BuildStop::Message, BadSizeText};
+    if (!ListsStartPage(state)) return {BuildStop::Message, StartPageNotListedText(state.StartPage)};
     return {};
 }
 
@@ -115,6 +136,7 @@ BuildCheck CheckPagesExist(const BuilderState& state) {
 
 void BuildEbook(const BuilderState& state, const std::string& builderFolder, const std::string& output,
                 const BuildHooks& hooks, const std::string& projectFile) {
+    if (!ListsStartPage(state)) throw StartPageError(state.StartPage);
     OpenEveryPage(state);
     RefuseSourceFiles(state, builderFolder, projectFile, output);
 
@@ -126,8 +148,8 @@ void BuildEbook(const BuilderState& state, const std::string& builderFolder, con
     OpenedFiles files;
     try {
         files = OpenFiles(BesideBuilder(builderFolder, StubFileName), output);
-    } catch (const std::exception&) {
-        throw BlockedOutputError();
+    } catch (const std::exception& error) {
+        throw BlockedOutputError(error.what());
     }
     WriteExecutable(files, [&](FileStream& out) { writer.WriteEbookArchive(out, builderFolder, hooks.Progress); });
 }

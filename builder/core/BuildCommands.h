@@ -31,6 +31,9 @@ constexpr const char* BlockedText = "File is being blocked by another applicatio
 constexpr const char* ReadyText = "Ready.";
 constexpr const char* NoNumbersText = "You have to specify branding numbers";
 
+// The message for a start page that is not one of the listed pages.
+std::string StartPageNotListedText(std::string_view startPage);
+
 // Where a check that stops a command shows its text.
 enum class BuildStop {
     None,     // go on
@@ -48,8 +51,13 @@ struct BuildCheck {
 // A window size edit: a whole number (the platform's conversion) from 1 to 1999.
 std::optional<std::int32_t> ParseWindowSize(std::string_view text);
 
+// True when the ebook's viewer finds the start page among the listed pages: letter case of
+// ASCII letters and "\" against "/" make no difference, and a "?" or "#" part is not compared.
+bool ListsStartPage(const BuilderState& state);
+
 // "Create eBook" before its save dialog: the stub beside the builder (else silent), a page
-// list (else the status text), both size edits (else the size message).
+// list (else the status text), both size edits (else the size message), a start page that is
+// one of the listed pages (else a message that names it).
 BuildCheck CheckEbookBuild(const BuilderState& state, const std::string& builderFolder);
 // "Create Brander" before its save dialog: the tool head (else silent), a number list (else
 // the status text).
@@ -59,10 +67,18 @@ BuildCheck CheckToolBuild(const BuilderState& state, const std::string& builderF
 // or cannot be read, a message that names it.
 BuildCheck CheckPagesExist(const BuilderState& state);
 
-// The output could not be opened, or is one of the files the build reads.
+// The output could not be opened, or is one of the files the build reads. The message is the
+// blocked text, followed on a line of its own by the system's reason when there is one.
 class BlockedOutputError : public std::runtime_error {
 public:
     BlockedOutputError() : std::runtime_error(BlockedText) {}
+    explicit BlockedOutputError(const std::string& reason)
+        : std::runtime_error(std::string(BlockedText) + "\n" + reason) {}
+};
+// The start page is not one of the listed pages.
+class StartPageError : public std::runtime_error {
+public:
+    explicit StartPageError(std::string_view startPage) : std::runtime_error(StartPageNotListedText(startPage)) {}
 };
 // A listed page vanished or leaves the root.
 class MissingPagesError : public std::runtime_error {
@@ -76,12 +92,12 @@ struct BuildHooks {
 };
 
 // Writes the ebook: the stub's bytes, the archive at the level of the level caption, the
-// SizeOfCode patch; the output gets the stub's permission bits. Raises MissingPagesError, or
-// PageFileError naming the page, before anything is touched; BlockedOutputError when the
+// SizeOfCode patch; the output gets the stub's permission bits. Raises StartPageError,
+// MissingPagesError, or PageFileError naming the page, before anything is touched; BlockedOutputError when the
 // output is a file the build must not replace (same device and inode: the stub, the viewer
 // library, the tool head, a listed page, the open projectFile) or when the stub or the output
-// cannot be opened; any other error as it comes. On every error an existing output stays as
-// it was.
+// cannot be opened (then with the system's reason); any other error as it comes. On every
+// error an existing output stays as it was.
 void BuildEbook(const BuilderState& state, const std::string& builderFolder, const std::string& output,
                 const BuildHooks& hooks = {}, const std::string& projectFile = {});
 

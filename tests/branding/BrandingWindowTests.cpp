@@ -2,6 +2,7 @@
 
 #include "branding/core/ArchiveFinder.h"
 #include "platform/AnsiCodec.h"
+#include "support/SameBytes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -156,6 +157,10 @@ TEST_F(WindowTest, OpeningAcceptsOnlyWellFormedNativeEbooks) {
         {"damaged settings",
          raw("damaged.exe", head + BuildRawArchive({{"config.ini", "garbage"}, {"folioview.dll", Deflate("")}})),
          {AppTitle() + ": " + NotValid}, false},
+        {"settings past their bound",
+         raw("big.exe", head + BuildRawArchive({{"config.ini", DeflateBomb(MaxSettingsTextSize + 1)},
+                                                {"folioview.dll", Deflate("")}})),
+         {"Error: The settings \"config.ini\" inflate to more than 256 MiB, the most they may hold."}, false},
         {"missing file", dir / "missing.exe",
          {"Error: In ResourceEntryPoint List out of bounds", AppTitle() + ": " + NotValid}, false},
     };
@@ -264,7 +269,7 @@ TEST_F(SaveTest, WritesABrandedCopyOverAnExistingFile) {
     EXPECT_EQ(Text(window->TeLabel2), "Branding complete.");
     EXPECT_TRUE(window->Orvane2->menuAction()->isEnabled());
     EXPECT_TRUE(window->Saveasbranded1->isEnabled());
-    EXPECT_EQ(ReadFile(source), original);
+    EXPECT_PRED_FORMAT2(SameBytes, original, ReadFile(source));
 }
 
 TEST_F(SaveTest, TheCaseOptionAppliesToEveryPair) {
@@ -291,7 +296,7 @@ TEST_F(SaveTest, TheOpenedFileUnderAnyNameIsRefused) {
         EXPECT_EQ(messages.Lines(), (std::vector<std::string>{AppTitle() + ": You can not brand in the same file"}))
             << name;
     }
-    EXPECT_EQ(ReadFile(source), original);
+    EXPECT_PRED_FORMAT2(SameBytes, original, ReadFile(source));
 }
 
 TEST_F(SaveTest, AnEmptyListWritesNothing) {
@@ -310,18 +315,37 @@ TEST_F(SaveTest, ASourceChangedAfterOpeningIsBrandedAsItWasChecked) {
 
     std::filesystem::resize_file(source, 0);
     Save(dir / "shortened.exe");
-    EXPECT_EQ(ReadFile(dir / "shortened.exe"), expected);
+    EXPECT_PRED_FORMAT2(SameBytes, expected, ReadFile(dir / "shortened.exe"));
 
     EbookOptions foreign;
     foreign.BrandID = "FFFFFFFFFFFFFFFF";
     WriteEbookFile(dir / "foreign.exe", FakeHead(), foreign);
     WriteFile(source, ReadFile(dir / "foreign.exe"));  // the same file, new bytes
     Save(dir / "overwritten.exe");
-    EXPECT_EQ(ReadFile(dir / "overwritten.exe"), expected);
+    EXPECT_PRED_FORMAT2(SameBytes, expected, ReadFile(dir / "overwritten.exe"));
 
     EXPECT_TRUE(messages.Lines().empty());
     EXPECT_EQ(Text(window->TeLabel2), "Branding complete.");
     EXPECT_TRUE(window->Orvane2->menuAction()->isEnabled());
+}
+
+TEST_F(SaveTest, APageGrowingPast256MiBIsRefusedAndNothingIsWritten) {
+    EbookOptions options;
+    options.Pages = {{"index.htm", std::string(3 << 20, 'N')}};
+    WriteEbookFile(dir / "growing.exe", FakeHead(), options);
+    Open(dir / "growing.exe");
+    window->TeListBox1->clear();
+    SetPair("N", std::string(100, 'x').c_str());  // 300 MiB
+    const std::string target = dir / "branded.exe";
+    WriteFile(target, "an older file");
+    const auto before = FolderNames();
+    Save(target);
+
+    EXPECT_EQ(messages.Lines(), (std::vector<std::string>{
+                                    "Error: The page \"index.htm\" grows past 256 MiB when branded and cannot be "
+                                    "branded."}));
+    EXPECT_EQ(ReadFile(target), "an older file");
+    EXPECT_EQ(FolderNames(), before);
 }
 
 TEST_F(SaveTest, AFailedSaveKeepsThePreviousFileAndEnablesTheMenu) {

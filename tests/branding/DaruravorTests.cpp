@@ -6,6 +6,7 @@
 #include "package/SizeRule.h"
 #include "package/ZStreams.h"
 #include "support/ExeFixtures.h"
+#include "support/SameBytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,6 +41,31 @@ TEST(BrandStream, AppliesEveryPairInOrderOutsideTags) {
         {"later pairs see earlier output", "a", {{"a", "b"}, {"b", "c"}}, false, "c"},
     };
     for (const auto& c : cases) EXPECT_EQ(Brand(c.page, c.list, c.caseSensitive), c.expected) << c.what;
+}
+
+// The page a pass would make is counted before the pass runs: only matches outside tags grow it.
+TEST(BrandStream, APassThatWouldGrowThePagePastTheLimitIsRefusedBeforeItRuns) {
+    MemoryStream source("<aaaa>" + std::string(97, 'a'));  // 103 bytes, 97 matches outside the tag
+    const struct {
+        const char* what;
+        ReplacementList list;
+        std::uint64_t limit;
+        bool refused;
+    } cases[] = {
+        {"grows to the limit", {{"a", "bb"}}, 200, false},
+        {"one byte past", {{"a", "bb"}}, 199, true},
+        {"shrinking pairs pass", {{"aa", "b"}}, 10, false},
+        {"a later pass counts the earlier one's page", {{"a", "bb"}, {"b", "cc"}}, 390, true},
+    };
+    for (const auto& c : cases) {
+        MemoryStream target;
+        if (c.refused) {
+            EXPECT_THROW(BrandStream(source, target, c.list, true, c.limit), StreamLimitError) << c.what;
+            EXPECT_EQ(target.Size(), 0u) << c.what;
+        } else {
+            EXPECT_NO_THROW(BrandStream(source, target, c.list, true, c.limit)) << c.what;
+        }
+    }
 }
 
 class RebrandTest : public ::testing::Test {
@@ -181,6 +207,21 @@ TEST_F(RebrandTest, APageToRebrandPastThePageLimitIsRefused) {
     } catch (const PageTooLargeError& e) {
         EXPECT_NE(std::string(e.what()).find("\"big.htm\" inflates to more than"), std::string::npos) << e.what();
     }
+    // A rewritten page longer than the limit, or a limit the callback reached.
+    const TBrandCallback growing[] = {
+        [](MemoryStream& page, MemoryStream& rewritten, int) { rewritten.Write(page.Bytes() + page.Bytes()); },
+        [](MemoryStream& page, MemoryStream& rewritten, int) { BrandStream(page, rewritten, {{"a", "aa"}}, true, 1000); },
+    };
+    for (const TBrandCallback& callback : growing) {
+        TDaruravor grower(archive.data(), archive.size(), callback);
+        grower.PageLimit = 1000;
+        try {
+            grower.Rebrand(out);
+            FAIL() << "rebranded";
+        } catch (const PageTooLargeError& e) {
+            EXPECT_STREQ(e.what(), "The page \"fits.htm\" grows past 1000 bytes when branded and cannot be branded.");
+        }
+    }
     // Binary entries are copied as they are, whatever they inflate to.
     const std::string picture =
         test::BuildArchive({{"config.ini", "c"}, {"folioview.dll", "lib"}, {"big.gif", std::string(1001, 'a')}});
@@ -235,7 +276,7 @@ TEST_F(BrandedCopyTest, WritesHeadArchiveAndSizeOfCodeWithTheSourcesMode) {
     EXPECT_EQ(test::ExtractBytes(branded, 2), "<b>Ann</b> at SITE");
     EXPECT_EQ(test::ExtractBytes(branded, 1), test::LoadableLibrary());
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0750));
-    EXPECT_EQ(test::ReadFile(source), original);
+    EXPECT_PRED_FORMAT2(test::SameBytes, original, test::ReadFile(source));
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"book.exe", "book.exe.pages", "branded.exe"}));
 }
 
@@ -267,6 +308,22 @@ TEST_F(BrandedCopyTest, APageInflatingPast256MiBIsRefusedAndNothingIsWritten) {
         EXPECT_STREQ(e.what(), "The page \"big.htm\" inflates to more than 256 MiB and cannot be branded.");
     }
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"bomb.exe", "book.exe", "book.exe.pages"}));
+}
+
+TEST_F(BrandedCopyTest, APageGrowingPastThePageLimitIsRefusedAndNothingIsWritten) {
+    test::WriteFile(target, "an older file");
+    BrandedCopy copy = Copy([](MemoryStream& page, MemoryStream& out, int) {
+        BrandStream(page, out, {{"NAME", std::string(64, 'N')}}, true, 64);
+    });
+    copy.PageLimit = 64;
+    try {
+        WriteBrandedEbook(copy, target);
+        FAIL() << "written";
+    } catch (const PageTooLargeError& e) {
+        EXPECT_NE(std::string(e.what()).find("grows past 64 bytes when branded"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::ReadFile(target), "an older file");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"book.exe", "book.exe.pages", "branded.exe"}));
 }
 
 }  // namespace

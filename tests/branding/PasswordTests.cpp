@@ -4,6 +4,7 @@
 #include "branding/core/ArchiveFinder.h"
 #include "package/PasswordVerifier.h"
 #include "platform/AnsiCodec.h"
+#include "support/EventLoop.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -105,8 +106,7 @@ TEST_F(PasswordTest, AskedOncePerRunWhenTheWindowFirstBecomesActive) {
     TForm1& w = OpenWindow(options);
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    for (int i = 0; i < 250 && shown == 0; ++i) QTest::qWait(20);
-    EXPECT_EQ(shown, 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 5000));
 
     QWidget other;
     other.show();
@@ -114,7 +114,9 @@ TEST_F(PasswordTest, AskedOncePerRunWhenTheWindowFirstBecomesActive) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QTest::qWait(50);
+    // The window asks on the event loop after it became active: by the time the loop has
+    // delivered what it held then, a second question would have been asked.
+    ASSERT_TRUE(DeliverPendingEvents());
     EXPECT_EQ(shown, 1u);
 }
 

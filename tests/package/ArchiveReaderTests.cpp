@@ -11,6 +11,7 @@ using namespace quill;
 using quill::test::BuildArchive;
 using quill::test::BuildRawArchive;
 using quill::test::Deflate;
+using quill::test::DeflateBomb;
 using quill::test::ExtractBytes;
 
 namespace {
@@ -108,6 +109,27 @@ TEST(TResInvoker, SettingsTextJoinsEveryExactConfigEntry) {
     std::string empty = BuildArchive({});
     EXPECT_EQ(TRes_invoker(empty.data()).EntryCount(), 0);
     EXPECT_EQ(TRes_invoker(empty.data()).ExtractSettingsText().Size(), 0u);
+}
+
+// The bound holds for every settings entry together: two entries of 7 bytes fit 14, not 13.
+TEST(TResInvoker, SettingsTextPastItsBoundIsAClearError) {
+    const std::string archive = BuildArchive({{"config.ini", "[a]\r\n\r\n"}, {"page.htm", std::string(64, 'x')},
+                                              {"config.ini", "[b]\r\n\r\n"}});
+    const TRes_invoker invoker(archive.data());
+    EXPECT_EQ(invoker.ExtractSettingsText(14).Bytes(), "[a]\r\n\r\n[b]\r\n\r\n");
+    try {
+        invoker.ExtractSettingsText(13);
+        FAIL() << "no error";
+    } catch (const SettingsTooLargeError& e) {
+        EXPECT_STREQ(e.what(), "The settings \"config.ini\" inflate to more than 13 bytes, the most they may hold.");
+    }
+    const std::string bomb = BuildRawArchive({{"config.ini", DeflateBomb(MaxSettingsTextSize + 1)}});
+    try {
+        TRes_invoker(bomb.data()).ExtractSettingsText();
+        FAIL() << "no error";
+    } catch (const SettingsTooLargeError& e) {
+        EXPECT_STREQ(e.what(), "The settings \"config.ini\" inflate to more than 256 MiB, the most they may hold.");
+    }
 }
 
 TEST(TResInvoker, UnusedNameBytesDoNotMatter) {

@@ -1,5 +1,6 @@
 #include "ProcessRunner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -8,12 +9,32 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace quill::test {
+
+namespace {
+
+// Whether the child pid ends before the deadline.
+bool EndsBy(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) return false;
+    pollfd end{pidfd, POLLIN, 0};
+    int ready = -1;
+    do {
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        ready = ::poll(&end, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+    } while (ready < 0 && errno == EINTR);
+    ::close(pidfd);
+    return ready > 0;
+}
+
+}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                          std::chrono::milliseconds timeout) {
@@ -82,6 +103,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     }
     for (auto& fd : fds)
         if (fd.fd >= 0) ::close(fd.fd);
+    // A program may close its output and go on running: its end, too, is awaited only until the
+    // deadline.
+    if (!result.timedOut && !EndsBy(pid, deadline)) {
+        result.timedOut = true;
+        ::kill(pid, SIGKILL);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

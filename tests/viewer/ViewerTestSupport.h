@@ -53,9 +53,13 @@ struct Ebook {
     std::unique_ptr<TEbookManager> Manager;
 };
 
+// The secret the tests' managers take, as the viewer's engine would send it.
+inline const std::string EngineSecret = "engine-secret-of-the-tests";
+
 inline ManagerOptions Offline() {
     ManagerOptions options;
     options.Listen = false;
+    options.PageSecret = EngineSecret;
     return options;
 }
 
@@ -65,15 +69,25 @@ inline Ebook OfflineEbook(const EbookSettings& settings, std::vector<std::pair<s
     return Ebook(pages, Offline());
 }
 
+// A request of the viewer's engine (with EngineSecret).
 inline PageRequest Request(std::string path, std::optional<std::string> authorization = std::nullopt) {
     PageRequest request;
     request.Path = std::move(path);
     request.Host = "127.0.0.1:5055";
     request.Authorization = std::move(authorization);
+    request.Secret = EngineSecret;
     return request;
 }
 
-// The handler's answer, its slow work done, with a streamed body read into Body.
+// The same request from another client: no secret, or a wrong one.
+inline PageRequest ForeignRequest(std::string path, std::optional<std::string> secret = std::nullopt) {
+    PageRequest request = Request(std::move(path));
+    request.Secret = std::move(secret);
+    return request;
+}
+
+// The handler's answer, after the work it left for the server, with a streamed body read into
+// Body.
 inline PageResponse Served(TEbookManager& manager, const PageRequest& request) {
     PageResponse response = manager.ServePage(request);
     while (response.Deferred) response = response.Deferred(std::stop_token());

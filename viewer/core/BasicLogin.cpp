@@ -75,12 +75,14 @@ std::optional<Credentials> ParseBasicCredentials(std::string_view authorization)
                         TrimNul(std::string_view(*decoded).substr(colon + 1))};
 }
 
-bool LoginCheck::Accepts(const std::vector<std::string>& users, const Credentials& credentials) {
+bool LoginCheck::Remembers(const Credentials& credentials) {
     const std::string digest = CredentialDigest(credentials);
-    {
-        std::lock_guard guard(lock_);
-        if (accepted_.count(digest) != 0) return true;
-    }
+    std::lock_guard guard(lock_);
+    return accepted_.count(digest) != 0;
+}
+
+bool LoginCheck::Accepts(const std::vector<std::string>& users, const Credentials& credentials) {
+    if (Remembers(credentials)) return true;
     bool accepted = false;
     bool derived = false;
     std::optional<int> iterations;
@@ -96,6 +98,7 @@ bool LoginCheck::Accepts(const std::vector<std::string>& users, const Credential
     }
     if (!derived) check_(DecoyPasswordVerifier(iterations.value_or(DefaultVerifierIterations)), credentials.Password);
     if (accepted) {
+        const std::string digest = CredentialDigest(credentials);
         std::lock_guard guard(lock_);
         accepted_.insert(digest);
     }

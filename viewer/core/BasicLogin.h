@@ -36,7 +36,10 @@ class LoginCheck {
 public:
     explicit LoginCheck(PasswordCheck check = CheckPassword) : check_(std::move(check)) {}
 
+    // Derives a key unless the credentials passed before: slow, so not for an I/O thread.
     bool Accepts(const std::vector<std::string>& users, const Credentials& credentials);
+    // The credentials passed before (a digest lookup, no key derived).
+    bool Remembers(const Credentials& credentials);
 
 private:
     PasswordCheck check_;

@@ -3,6 +3,7 @@
 #include "package/ArchiveFormat.h"
 #include "viewer/core/GeneratedPages.h"
 #include "viewer/core/HttpPageServer.h"
+#include "viewer/core/PageSecret.h"
 #include "viewer/core/RequestPath.h"
 
 #include <algorithm>
@@ -21,6 +22,14 @@ TEbookManager::TEbookManager(const void* archive, ManagerOptions options) : chec
         TResSetupObject(settings).ReadSetup(Setup);
     }
     if (Setup.Users.empty()) Authorized = true;
+    users_ = std::make_shared<const std::vector<std::string>>(Setup.Users);
+    login_ = std::make_shared<LoginCheck>();
+    if (options.PageSecret.empty())
+        pageSecret_ = RandomPageSecret();
+    else if (IsUsablePageSecret(options.PageSecret))
+        pageSecret_ = std::move(options.PageSecret);
+    else
+        throw std::runtime_error("The page server's secret (QUILL_PAGE_SECRET) may hold only visible ASCII characters.");
     History = std::make_unique<TTransaction_history>();
     const std::int32_t count = Invoker->EntryCount();
     entryKeys_.reserve(static_cast<std::size_t>(std::max(count, 0)));
@@ -40,7 +49,7 @@ TEbookManager::TEbookManager(const void* archive, ManagerOptions options) : chec
             if (!KeyboardHook) MouseHook = false;
         }
     } catch (...) {
-        Server.reset();  // before the members it reads go
+        StopServing();  // before the members it reads go
         throw;
     }
 }
@@ -62,9 +71,15 @@ void TEbookManager::StartServer(std::int32_t firstPort) {
                              " to " + std::to_string(LastTcpPort) + " for its page server.");
 }
 
-TEbookManager::~TEbookManager() {
+void TEbookManager::StopServing() {
     if (Server) Server->Stop();
     Server.reset();
+    std::unique_lock ending(life_->Lock);
+    life_->Ended = true;
+}
+
+TEbookManager::~TEbookManager() {
+    StopServing();
     History.reset();
     Invoker.reset();
     FreeResSetup(Setup);

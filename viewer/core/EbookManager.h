@@ -3,9 +3,16 @@
 // transaction list, the page server on 127.0.0.1 and the input hooks.
 //
 // Threads: the window thread creates and destroys the manager and calls everything below;
-// the page server's connection threads run ServePage. Setup, Invoker, Port and PortText are
-// only read once the manager exists; Authorized is atomic; the highlight settings are set and
-// read as one under a lock; History locks each of its operations.
+// the page server's connection threads run ServePage, and its workers the login checks that
+// ServePage leaves to them. Setup, Invoker, Port, PortText and the page secret are only read
+// once the manager exists; Authorized is atomic; the highlight settings are set and read as one
+// under a lock; History locks each of its operations.
+//
+// Only the viewer's own browser engine is answered: it sends the page secret with every request
+// (viewer/ui/PageSecretInterceptor.h). Any other request gets the answer given while no
+// navigation is pending and changes nothing. A request with the secret is answered whether a
+// navigation is pending or not; the transaction list stays for the status text and printing,
+// and a missing page still commits one pending navigation.
 
 #include "package/ResInvoker.h"
 #include "package/ResSetup.h"
@@ -20,6 +27,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -31,7 +40,8 @@ struct ManagerOptions {
     // false: no port search and no server; Port is FirstPort and ServePage still answers.
     bool Listen = true;
     std::int32_t FirstPort = FirstServerPort;
-    // The secret the viewer's browser engine sends in PageSecretHeader; empty: one drawn at random.
+    // The secret the viewer's browser engine sends in PageSecretHeader; empty: one drawn at
+    // random. Anything but visible ASCII characters cannot be sent and is refused.
     std::string PageSecret;
     // Installs the input filter; without one the manager installs none.
     InputHookFactory InstallHooks;
@@ -55,15 +65,19 @@ class TEbookManager {
 public:
     // Reads the settings of the archive at archive (every "config.ini" entry), then, when
     // options.Listen, finds a port from options.FirstPort upward and serves there.
-    // Raises what its steps raise: a damaged settings entry, no port left to listen on.
+    // Raises what its steps raise: a damaged settings entry, an unusable page secret, no port
+    // left to listen on.
     explicit TEbookManager(const void* archive, ManagerOptions options = {});
     // Stops the server and joins its threads before anything they read is released.
     ~TEbookManager();
     TEbookManager(const TEbookManager&) = delete;
     TEbookManager& operator=(const TEbookManager&) = delete;
 
-    // The page server's request handler; safe to call from several threads at once.
+    // The page server's request handler; safe to call from several threads at once. A login
+    // that has to derive a key is left to the answer's Deferred work.
     PageResponse ServePage(const PageRequest& request);
+    // The secret the viewer's browser engine sends in PageSecretHeader.
+    const std::string& PageSecret() const { return pageSecret_; }
 
     std::string BuildNavigationPage() const;
     std::string BuildAboutPage() const;
@@ -81,6 +95,9 @@ public:
     std::unique_ptr<TRes_invoker> Invoker;
     TResSetup Setup;
     // True once a request has passed the login, or from the start when Setup.Users is empty.
+    // ServePage does not read it: a login once does not open the ebook to every later request,
+    // each request for an entry carries its credentials (the engine sends them again for the
+    // realm) and passes the login itself. It stays as the record that someone has logged in.
     std::atomic<bool> Authorized{false};
     // The one input filter (keyboard always); null when none was installed.
     std::unique_ptr<InputHook> KeyboardHook;
@@ -88,8 +105,21 @@ public:
     bool MouseHook = false;
 
 private:
+    // Whether the work that ServePage leaves to the server's workers may still use the manager:
+    // such work holds the lock shared while it does, the destructor sets ended under it.
+    struct ServingLife {
+        std::shared_mutex Lock;
+        bool Ended = false;
+    };
+
     void StartServer(std::int32_t firstPort);
-    bool LoginAccepts(const PageRequest& request);
+    // Stops the server, then waits for work that still uses the manager and ends the rest.
+    void StopServing();
+    // The login of an entry request: nothing when it may be served now, else the answer (the
+    // login prompt, or work that checks the credentials and then serves the entry).
+    std::optional<PageResponse> LoginAccepts(const PageRequest& request);
+    // An entry request past the login.
+    PageResponse ServeEntry(const PageRequest& request);
     // The entries whose key matches the path, in directory order.
     std::vector<std::int32_t> MatchingEntries(const std::string& path) const;
     // The answer for the entries once each has been checked: the first one's error, the not-found
@@ -100,7 +130,12 @@ private:
 
     // EntryKey and index of every entry, sorted by key, then by index.
     std::vector<std::pair<std::string, std::int32_t>> entryKeys_;
-    LoginCheck login_;
+    std::string pageSecret_;
+    // Shared with the login work, which may run on after the manager is gone: the users lines
+    // (a copy of Setup.Users), the check and its memory of accepted credentials.
+    std::shared_ptr<const std::vector<std::string>> users_;
+    std::shared_ptr<LoginCheck> login_;
+    std::shared_ptr<ServingLife> life_ = std::make_shared<ServingLife>();
     EntryChecks checks_;
     mutable std::mutex highlightLock_;
     HighlightState highlight_;

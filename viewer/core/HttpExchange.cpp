@@ -11,8 +11,6 @@ namespace http = boost::beast::http;
 
 namespace {
 
-constexpr std::string_view ContinueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
-
 std::string StatusLine(int status) {
     const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
     return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
@@ -28,16 +26,35 @@ std::string ChunkSizeLine(std::size_t size) {
 
 std::string LoopbackHost(std::int32_t port) { return "127.0.0.1:" + std::to_string(port); }
 
-PageResponse CallHandler(const PageHandler& handler, const PageRequest& request) {
+namespace {
+
+// The answer work gives; an exception becomes status 500 with its text as the body.
+template <class Work>
+PageResponse AnswerOrError(Work&& work) {
     try {
-        PageResponse response = handler(request);
-        while (response.Deferred) response = response.Deferred(std::stop_token());
-        return response;
+        return work();
     } catch (const std::exception& error) {
         return PageResponse{500, {{"Content-Type", "text/html"}}, error.what(), nullptr, {}};
     } catch (...) {
         return PageResponse{500, {{"Content-Type", "text/html"}}, "Internal server error", nullptr, {}};
     }
+}
+
+}  // namespace
+
+PageResponse CallHandler(const PageHandler& handler, const PageRequest& request) {
+    return AnswerOrError([&] { return handler(request); });
+}
+
+PageResponse RunDeferred(std::function<PageResponse(std::stop_token)> deferred, std::stop_token token) {
+    return AnswerOrError([&] {
+        PageResponse response = deferred(token);
+        while (response.Deferred && !token.stop_requested()) {
+            deferred = std::move(response.Deferred);
+            response = deferred(token);
+        }
+        return response;
+    });
 }
 
 std::string RefusalAnswer(int status) {
@@ -59,7 +76,8 @@ AnswerWriter::AnswerWriter(PageResponse response, bool headOnly, bool keepAlive,
     if (!response_.Stream) {
         length = response_.Body.size();
     } else if ((length = response_.Stream->Length())) {
-    } else if (!headOnly_) {
+    } else {
+        // A HEAD reads the first piece too: its head says what the GET's would.
         pending_ = Fill();
         if (streamEnded_) length = pending_;
     }
@@ -89,67 +107,28 @@ std::size_t AnswerWriter::Fill() {
     return filled;
 }
 
-std::array<std::string_view, 2> AnswerWriter::Next() {
+std::array<std::string_view, 3> AnswerWriter::Next() {
     if (done_) return {};
+    prefix_.clear();
+    suffix_ = {};
     if (!headSent_) {
         headSent_ = true;
+        prefix_ = std::move(head_);
         if (headOnly_ || !response_.Stream) {
             done_ = true;
-            return {head_, headOnly_ ? std::string_view() : std::string_view(response_.Body)};
+            return {prefix_, headOnly_ ? std::string_view() : std::string_view(response_.Body), {}};
         }
     } else {
-        head_.clear();
         pending_ = 0;
     }
     if (pending_ == 0 && !streamEnded_) pending_ = Fill();
-    if (framing_ == Framing::Chunked && chunkSent_) head_ += "\r\n";
-    if (pending_ == 0) {
-        done_ = true;
-        if (framing_ == Framing::Chunked) head_ += "0\r\n\r\n";
-        return {head_, {}};
+    const bool last = pending_ == 0 || streamEnded_;
+    if (framing_ == Framing::Chunked) {
+        if (pending_ != 0) prefix_ += ChunkSizeLine(pending_);
+        suffix_ = !last ? "\r\n" : pending_ != 0 ? "\r\n0\r\n\r\n" : "0\r\n\r\n";
     }
-    if (framing_ == Framing::Chunked) head_ += ChunkSizeLine(pending_);
-    chunkSent_ = true;
-    return {head_, std::string_view(buffer_.data(), pending_)};
-}
-
-std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const PageHandler& handler) {
-    std::string written;
-    std::vector<char> buffer;
-    for (;;) {
-        RequestParser parser;
-        PrepareParser(parser);
-        boost::system::error_code error;
-        // Gives the parser what is left; false when nothing is (the server would wait).
-        const auto put = [&] {
-            if (bytes.empty()) return false;
-            bytes.remove_prefix(parser.put(boost::asio::buffer(bytes.data(), bytes.size()), error));
-            return true;
-        };
-        while (!parser.is_header_done() && !error)
-            if (!put()) return written;
-        if (error) {
-            if (const int status = RefusalForReadError(error, true)) written += RefusalAnswer(status);
-            return written;
-        }
-        const RequestPlan plan = PlanRequest(parser, port);
-        if (plan.Refusal != 0) return written + RefusalAnswer(plan.Refusal);
-        if (!parser.is_done()) {
-            if (plan.ExpectsContinue) written += ContinueAnswer;
-            parser.body_limit(MaxRequestBodyBytes);
-            while (!parser.is_done() && !error)
-                if (!put()) return written;
-            if (error) {
-                if (const int status = RefusalForReadError(error, false)) written += RefusalAnswer(status);
-                return written;
-            }
-        }
-        AnswerWriter answer(CallHandler(handler, plan.Request), plan.HeadOnly, plan.KeepAlive,
-                             plan.ChunkedAllowed, buffer);
-        for (auto parts = answer.Next(); !parts[0].empty() || !parts[1].empty(); parts = answer.Next())
-            written.append(parts[0]).append(parts[1]);
-        if (!answer.KeepAlive() || bytes.empty()) return written;
-    }
+    done_ = last;
+    return {prefix_, std::string_view(buffer_.data(), pending_), suffix_};
 }
 
 }  // namespace quill::viewer

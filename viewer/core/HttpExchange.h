@@ -1,12 +1,12 @@
 #pragma once
-// The page server's HTTP rules apart from its sockets: the limits and checks on a request, the
-// framing of answers, and one connection's exchange over bytes in memory. The server and the
-// fuzz target share them.
+// The page server's HTTP rules apart from its sockets: the limits and checks on a request and
+// the framing of answers.
 
 #include "viewer/core/PageRequest.h"
 
 #include <array>
 #include <cstddef>
+#include <stop_token>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,26 +26,32 @@ inline constexpr std::size_t AnswerPieceBytes = 64 * 1024;
 // The one Host header the server on port answers: "127.0.0.1:" + port.
 std::string LoopbackHost(std::int32_t port);
 
-// The handler's answer; an exception becomes status 500 with its text as the body.
+// The handler's answer; an exception becomes status 500 with its text as the body. The answer
+// may still carry Deferred work.
 PageResponse CallHandler(const PageHandler& handler, const PageRequest& request);
+// Runs deferred work (and the work it defers in turn) to the answer, with the same rule for an
+// exception.
+PageResponse RunDeferred(std::function<PageResponse(std::stop_token)> deferred, std::stop_token token);
 
 // A refusal made before any handler runs: the status with a short text, closing the
 // connection. A 403 carries no text.
 std::string RefusalAnswer(int status);
 
 // An answer as the bytes to send: the head with the first piece of the body, then the further
-// pieces. A body whose length is known before it is sent (a text, a stored stream, a streamed
-// body that ends within its first piece) goes with Content-Length; any other chunked, or, where
-// the client cannot take that, until the connection closes. A HEAD answer sends no body.
+// pieces, each with its framing, so that every piece is one write. A body whose length is known
+// before it is sent (a text, a stored stream, a streamed body that ends within its first piece)
+// goes with Content-Length; any other chunked, or, where the client cannot take that, until the
+// connection closes. A HEAD answer has the head the GET would have, and no body. Reading a
+// BodySource that throws raises the exception here.
 class AnswerWriter {
 public:
     // buffer holds the pieces of a streamed body; the server keeps one per connection.
     AnswerWriter(PageResponse response, bool headOnly, bool keepAlive, bool chunkedAllowed,
                   std::vector<char>& buffer);
 
-    // The next bytes to send, in two parts (either may be empty); both empty once the answer
-    // is complete. Valid until the next call.
-    std::array<std::string_view, 2> Next();
+    // The next bytes to send, in three parts (any may be empty); all empty once the answer is
+    // complete. Valid until the next call.
+    std::array<std::string_view, 3> Next();
     // The connection stays open for another request after this answer.
     bool KeepAlive() const { return keepAlive_; }
 
@@ -59,17 +65,13 @@ private:
     bool headOnly_;
     bool keepAlive_;
     Framing framing_ = Framing::Length;
-    std::string head_;         // the head, and the next chunk's size line
+    std::string head_;
+    std::string prefix_;       // the head or a chunk's size line, before a piece
+    std::string_view suffix_;  // the chunk's end, and the last chunk, after a piece
     std::size_t pending_ = 0;  // bytes of buffer that are the next piece
     bool headSent_ = false;
-    bool chunkSent_ = false;
     bool streamEnded_ = false;
     bool done_ = false;
 };
-
-// Answers the requests in bytes as one connection of the server on port answers them (one
-// after the other while the connection is kept), and returns what the server writes. A request
-// left incomplete gets nothing: the server would wait for the rest until its deadline.
-std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const PageHandler& handler);
 
 }  // namespace quill::viewer

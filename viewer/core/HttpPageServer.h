@@ -6,13 +6,19 @@
 //
 // Connections: a request head must be complete within a few seconds of its first byte (or of
 // the previous answer, on a kept connection), whatever pace its bytes come at; a body likewise.
-// A connection is kept for further requests when the client asks. When connections reach the
-// limit, the one that has waited longest for a head is closed for the new one.
+// A connection is kept for further requests when the client asks. An answer's Deferred work
+// runs on a small worker pool, never on the I/O threads, and the connection goes on once it is
+// done. An exception while a connection is served ends that connection (a request it cannot
+// read gets 400) and nothing else. When connections pass the limit, the one that has waited
+// longest for a request head is closed, or, with none waiting, the earliest accepted.
 
 #include "viewer/core/HttpExchange.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace quill::viewer {
 
@@ -29,15 +35,28 @@ public:
     // Binds and listens on 127.0.0.1:port; false when that fails (the port is held, say).
     // Connections wait in the backlog until Start.
     bool Bind(std::int32_t port);
+    // Keeps at most count connections (the server's own limit, from the descriptors it may
+    // open, still holds). Before Start.
+    void LimitConnections(std::size_t count);
     // Serves on threads of its own.
     void Start();
+    // The connections open just now, those chosen to be closed included.
+    std::size_t ConnectionCount() const;
     // Returns once the server's threads have ended and every connection is closed: a handler
-    // running then finishes its step, nothing waits for a client.
+    // running then finishes its step, nothing waits for a client or for deferred work.
     void Stop();
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The I/O threads of a page server, and the most deferred work it runs at once.
+unsigned ServerThreadCount();
+
+// Answers the requests in bytes with the server's own connection code, over one end of a
+// socket pair whose other end sends bytes and then ends its sending, and returns what the
+// server writes until it closes. A request left incomplete gets nothing.
+std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const PageHandler& handler);
 
 }  // namespace quill::viewer

@@ -91,6 +91,12 @@ RequestPlan PlanRequest(const RequestParser& parser, std::int32_t port) {
             plan.Request.Authorization = std::string(value);
         }
     }
+    // The one transfer coding taken is chunked alone: with any other the body's end is unknown.
+    if (const std::size_t codings = head.count(http::field::transfer_encoding);
+        codings > 1 || (codings == 1 && !SameTextAscii(TrimBlanks(ViewOf(head[http::field::transfer_encoding])), "chunked"))) {
+        plan.Refusal = 400;
+        return plan;
+    }
     if (const auto length = parser.content_length(); length && *length > MaxRequestBodyBytes) {
         plan.Refusal = 413;
         return plan;

@@ -25,8 +25,8 @@ struct RequestPlan {
 
 // The checks, in order: the method (GET, HEAD and POST; others 405), exactly one Host header
 // (two or more: 400), that Host (another: 403), the Authorization scheme (one header of the
-// Basic scheme; another scheme or two headers: 400), the declared body length (beyond the
-// limit: 413). The body is read only after all of them passed.
+// Basic scheme; another scheme or two headers: 400), the transfer coding (any but "chunked"
+// alone: 400), the declared body length (beyond the limit: 413). The body is read only after all of them passed.
 RequestPlan PlanRequest(const RequestParser& parser, std::int32_t port);
 
 // The refusal for a failed read: 431 for a head beyond the limit, 413 for a body beyond it,

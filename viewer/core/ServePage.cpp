@@ -5,6 +5,7 @@
 #include "package/AnsiText.h"
 #include "package/ArchiveFormat.h"
 #include "package/HtmlHighlighter.h"
+#include "package/PasswordVerifier.h"
 #include "viewer/core/EntryBody.h"
 #include "viewer/core/GeneratedPages.h"
 #include "viewer/core/HttpExchange.h"
@@ -32,9 +33,20 @@ PageResponse GeneratedAnswer(std::string page) {
     return response;
 }
 
-PageResponse LoginAnswer() {
+PageResponse LoginPrompt() {
     PageResponse response = HtmlAnswer(401, "<HTML><BODY><H2>401 Unauthorized</H2></BODY></HTML>");
     response.SetHeader("WWW-Authenticate", "Basic realm=\"" + std::string(LoginRealm) + "\"");
+    return response;
+}
+
+// Entry answers differ with Accept-Encoding: the stored stream or the inflated page.
+PageResponse VaryByEncoding(PageResponse response) {
+    if (response.Deferred)
+        response.Deferred = [work = std::move(response.Deferred)](std::stop_token stop) {
+            return VaryByEncoding(work(stop));
+        };
+    else
+        response.SetHeader("Vary", "Accept-Encoding");
     return response;
 }
 
@@ -55,36 +67,58 @@ PageResponse TEbookManager::ServePage(const PageRequest& request) {
     if (request.Host != LoopbackHost(Port)) return PageResponse{403, {}, {}, nullptr, {}};
     const std::string& path = request.Path;
     if (path.empty() || path == "/") return PageResponse{};
-    if (!History->HasPending()) return HtmlAnswer(200, std::string(TransactionNotInitiatedText));
+    // Any client but the viewer's own engine gets the answer given while no navigation is
+    // pending, before the login and before the transaction list is looked at.
+    if (!request.Secret || !SameBytes(*request.Secret, pageSecret_))
+        return HtmlAnswer(200, std::string(TransactionNotInitiatedText));
     if (path == NavigationPagePath) return GeneratedAnswer(BuildNavigationPage());
     if (path == AboutPagePath) return GeneratedAnswer(BuildAboutPage());
-    if (!LoginAccepts(request)) return LoginAnswer();
+    if (std::optional<PageResponse> login = LoginAccepts(request)) return std::move(*login);
+    return VaryByEncoding(ServeEntry(request));
+}
 
+std::optional<PageResponse> TEbookManager::LoginAccepts(const PageRequest& request) {
+    if (Setup.Users.empty()) return std::nullopt;
+    std::optional<Credentials> credentials;
+    if (request.Authorization) credentials = ParseBasicCredentials(*request.Authorization);
+    if (!credentials) return LoginPrompt();
+    if (login_->Remembers(*credentials)) return std::nullopt;
+    // The key derivation runs on the server's workers, with what it needs shared, and serves
+    // the entry only while the manager is still there.
+    PageResponse checked;
+    checked.Deferred = [this, request, credentials = std::move(*credentials), users = users_, login = login_,
+                        life = life_](std::stop_token stop) -> PageResponse {
+        if (stop.stop_requested()) return {};
+        const bool accepted = login->Accepts(*users, credentials);
+        std::shared_lock alive(life->Lock);
+        if (life->Ended || stop.stop_requested()) return {};
+        if (!accepted) return LoginPrompt();
+        Authorized = true;
+        return VaryByEncoding(ServeEntry(request));
+    };
+    return checked;
+}
+
+PageResponse TEbookManager::ServeEntry(const PageRequest& request) {
+    const std::string& path = request.Path;
     std::vector<std::int32_t> entries = MatchingEntries(path);
     const HighlightState highlight = Highlight();
     if (std::all_of(entries.begin(), entries.end(),
                     [this](std::int32_t index) { return checks_.Known(index).has_value(); }))
         return AnswerEntries(path, entries, request.AcceptsDeflate, highlight);
-    // An entry's stream is checked whole once before it is served: slow work, run off the server's
-    // I/O threads. It stops when asked, between pieces, and then touches nothing more.
+    // An entry's stream is checked whole once before it is served: slow work for the server's
+    // workers, done only while the manager is still there, and stopped between pieces when asked.
     PageResponse checking;
     checking.Deferred = [this, path, entries = std::move(entries), acceptsDeflate = request.AcceptsDeflate,
-                         highlight](std::stop_token stop) {
+                         highlight, life = life_](std::stop_token stop) -> PageResponse {
+        std::shared_lock alive(life->Lock);
+        if (life->Ended) return {};
         for (const std::int32_t index : entries)
-            if (!checks_.Check(*Invoker, index, stop)) return PageResponse{};
-        if (stop.stop_requested()) return PageResponse{};
+            if (!checks_.Check(*Invoker, index, stop)) return {};
+        if (stop.stop_requested()) return {};
         return AnswerEntries(path, entries, acceptsDeflate, highlight);
     };
     return checking;
-}
-
-bool TEbookManager::LoginAccepts(const PageRequest& request) {
-    if (Setup.Users.empty()) return true;
-    if (!request.Authorization) return false;
-    std::optional<Credentials> credentials = ParseBasicCredentials(*request.Authorization);
-    if (!credentials || !login_.Accepts(Setup.Users, *credentials)) return false;
-    Authorized = true;
-    return true;
 }
 
 std::vector<std::int32_t> TEbookManager::MatchingEntries(const std::string& path) const {

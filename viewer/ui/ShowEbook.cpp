@@ -88,6 +88,9 @@ extern "C" __attribute__((visibility("default"))) void ShowEbook(const void* arc
     EbookResources = archive;
     ManagerOptions options;
     options.InstallHooks = InputFilterFactory();
+    // Set at the ebook's start, it is the page secret in place of a random one, so that the page
+    // server can be tried from outside.
+    if (const char* secret = std::getenv("QUILL_PAGE_SECRET")) options.PageSecret = secret;
     ManagerScope managerScope;
     EbookManager = new TEbookManager(archive, std::move(options));
 

@@ -1,5 +1,7 @@
 #include "viewer/ui/ViewerPage.h"
 
+#include "viewer/ui/PageSecretInterceptor.h"
+
 #include <QRandomGenerator>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -83,6 +85,7 @@ QWebEngineProfile* ViewerProfile() {
         sharedProfile->settings()->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
         sharedProfile->scripts()->insert(FrameLoadedScript());
         sharedProfile->scripts()->insert(CloseScript());
+        sharedProfile->setUrlRequestInterceptor(new PageSecretInterceptor(sharedProfile));
     }
     return sharedProfile;
 }

@@ -18,7 +18,7 @@ class QWebEngineProfile;
 namespace quill::viewer {
 
 // The profile of every viewer page: off the record (nothing kept on disk), no favicons, the
-// frame-load and close scripts. Made on first use; the first one also lets the engine expose
+// frame-load and close scripts, the page secret on every request to the page server. Made on first use; the first one also lets the engine expose
 // its pages to assistive technology whenever the platform's accessibility is active.
 QWebEngineProfile* ViewerProfile();
 // Deletes the shared profile once every page of it is gone; the next use makes a new one.

@@ -7,6 +7,7 @@
 #include "viewer/ui/LoginDialog.h"
 #include "viewer/ui/ViewerGlobals.h"
 #include "viewer/ui/ViewerPage.h"
+#include "viewer/ui/ViewerWindowPlacement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -16,11 +17,13 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
@@ -30,8 +33,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace quill::viewer {
 
@@ -42,6 +47,9 @@ constexpr QSize DesignButtonSize(78, 36);
 constexpr int ToolbarHeight = 38;
 constexpr int StatusPanelWidth = 350;
 constexpr int SearchPanelHeight = 135;
+// How long a shown window looks for the frame the window manager puts around it.
+constexpr int FrameWatchInterval = 50;  // ms
+constexpr int FrameWatchLooks = 40;
 
 // The members of the settings' toolbar slots, in slot order.
 constexpr std::array<QToolButton* TForm1::*, ToolbarSlotCount> SlotMembers = {
@@ -77,9 +85,7 @@ TForm1::~TForm1() {
 
 void TForm1::BuildLayout() {
     setWindowTitle(QStringLiteral("eBook"));
-    resize(DesignSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(DesignSize);
 
     TeMenuBar1 = menuBar();
     eBook1 = TeMenuBar1->addMenu(QStringLiteral("eBook"));
@@ -236,7 +242,15 @@ void TForm1::BindEvents() {
     connect(Close1, &QAction::triggered, this, [this] { Handle([this] { Close1_oldClick(); }); });
     connect(SpeedButton10, &QPushButton::clicked, this, [this] { Handle([this] { SpeedButton10Click(); }); });
     connect(SpeedButton11, &QPushButton::clicked, this, [this] { Handle([this] { SpeedButton11Click(); }); });
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { Handle([this] { ListBox1Click(); }); });
+    connect(LabeledEdit1, &QLineEdit::returnPressed, this, [this] { Handle([this] { SpeedButton10Click(); }); });
+    // A line is chosen as the reader selects it, by mouse, keyboard or assistive technology;
+    // a click, Return or space on the line already selected chooses it again.
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { Handle([this] { ListBox1Click(); }); });
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] {
+        if (std::exchange(clickChoosesAgain_, false)) Handle([this] { ListBox1Click(); });
+    });
+    ListBox1->installEventFilter(this);
+    ListBox1->viewport()->installEventFilter(this);
 }
 
 template <class Handler>
@@ -251,6 +265,29 @@ void TForm1::ReleaseWhenIdle() {
     if (!closed_ || running_ != 0 || printer_ || releaseRequested_) return;
     releaseRequested_ = true;
     deleteLater();
+}
+
+// The result list: which press of the mouse chooses the line again, and the keys that choose it.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListBox1->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QListWidgetItem* item = ListBox1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            clickChoosesAgain_ = item && item->isSelected();
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            clickChoosesAgain_ = false;  // the first click of the two chose it already
+        }
+        return false;
+    }
+    if (watched != ListBox1 || event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+    QListWidgetItem* item = ListBox1->currentItem();
+    if (!item) return false;
+    if (item->isSelected())
+        Handle([this] { ListBox1Click(); });
+    else
+        item->setSelected(true);  // the selection chooses it
+    return true;
 }
 
 int TForm1::ButtonWidth(const std::string& caption) const {
@@ -274,6 +311,53 @@ void TForm1::ApplyFrame() {
     }
 }
 
+void TForm1::PlaceCentred(QSize wanted) {
+    wantedSize_ = wanted;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QWindow* handle = windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    frameKnown_ = !frame.isNull();
+    const QScreen* display = screen();
+    if (!display) {
+        resize(wanted);
+        return;
+    }
+    const QRect area = display->availableGeometry();
+    // The layout may keep the window larger than wanted: centre the size it takes.
+    resize(CentredPlacement(area, frame, wanted).size());
+    setGeometry(CentredPlacement(area, frame, size()));
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Show && !placedShown_ && windowState() == Qt::WindowNoState) {
+        placedShown_ = true;
+        // The toolbar has its final width now.
+        PlaceCentred(wantedSize_);
+        ApplyFrame();
+        if (!frameKnown_) WatchForFrame();
+    }
+    return handled;
+}
+
+void TForm1::WatchForFrame() {
+    // The window manager tells the frame shortly after the window is shown, and no event says
+    // so: look for it a while, and place the window once more, frame included, when it comes.
+    auto* watch = new QTimer(this);
+    watch->setInterval(FrameWatchInterval);
+    connect(watch, &QTimer::timeout, this, [this, watch, looks = 0]() mutable {
+        const QWindow* handle = windowHandle();
+        const bool known = handle && !handle->frameMargins().isNull();
+        if (known && isVisible() && windowState() == Qt::WindowNoState) {
+            PlaceCentred(wantedSize_);
+            ApplyFrame();
+        }
+        if (known || ++looks >= FrameWatchLooks) watch->deleteLater();
+    });
+    watch->start();
+}
+
 void TForm1::ApplyResolution(const std::string& resolution) {
     if (resolution == MaximizedResolution) {
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -282,17 +366,12 @@ void TForm1::ApplyResolution(const std::string& resolution) {
         return;
     }
     const ResolutionParts parts = SplitResolution(resolution);
-    // A window larger than the desktop gets no further: its back buffer might not even fit in
-    // memory (the display server refuses it and the program would crash).
-    const QSize desktop = screen() ? screen()->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const auto resizeTo = [this, desktop](int width, int height) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        resize(std::min(width, desktop.width()), std::min(height, desktop.height()));
-        ApplyFrame();
-    };
-    resizeTo(StrToInt(parts.Width), height());
-    resizeTo(width(), StrToInt(parts.Height));
+    // Centred in the area the desktop leaves free and no larger: a window larger than the
+    // screen hides its own controls, and its back buffer might not even fit in memory.
+    PlaceCentred(QSize(StrToInt(parts.Width), height()));
+    ApplyFrame();
+    PlaceCentred(QSize(width(), StrToInt(parts.Height)));
+    ApplyFrame();
 }
 
 void TForm1::FormCreate() {

@@ -116,6 +116,9 @@ public:
 protected:
     // FormClose: every way of closing ends here.
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    // The result list's keys and mouse presses.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -131,6 +134,10 @@ private:
     // Deletes the window once it is closed and nothing of it runs any more.
     void ReleaseWhenIdle();
     void ApplyFrame();
+    // Sizes the window to wanted, capped to the screen's available area, and centres it there.
+    void PlaceCentred(QSize wanted);
+    // Places the window again, frame included, once the window manager has told the frame.
+    void WatchForFrame();
     void ApplyResolution(const std::string& resolution);
     // The engine's PDF of the page for the printout in progress, empty when it failed.
     void PrintPdf(const QByteArray& pdf);
@@ -139,6 +146,10 @@ private:
     bool sizeable_ = true;
     bool maximizeIcon_ = true;
     bool closed_ = false;
+    QSize wantedSize_;
+    bool clickChoosesAgain_ = false;  // the mouse went down on the result already selected
+    bool frameKnown_ = false;   // the last placement counted the window frame
+    bool placedShown_ = false;  // placed since the window was first shown
     bool releaseRequested_ = false;
     int running_ = 0;               // handlers of this window on the stack
     std::unique_ptr<QPrinter> printer_;  // the printout in progress, if any

@@ -16,7 +16,15 @@
 
 namespace quill::viewer {
 
-void TForm1::SpeedButton6Click() { GroupBox1->setVisible(!GroupBox1->isVisible()); }
+void TForm1::SpeedButton6Click() {
+    GroupBox1->setVisible(!GroupBox1->isVisible());
+    if (!GroupBox1->isVisible()) return;
+    // The reader types at once; after a search the text waits for Reset, so the results go first.
+    if (LabeledEdit1->isEnabled())
+        LabeledEdit1->setFocus(Qt::OtherFocusReason);
+    else
+        ListBox1->setFocus(Qt::OtherFocusReason);
+}
 
 void TForm1::SpeedButton10Click() {
     if (LabeledEdit1->text().isEmpty()) {
@@ -61,8 +69,10 @@ void TForm1::SpeedButton11Click() {
 }
 
 void TForm1::ListBox1Click() {
-    const QListWidgetItem* item = ListBox1->currentItem();
-    if (!item || !item->isSelected()) return;
+    // The selected line, which assistive technology may select away from the current one.
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    if (selected.isEmpty()) return;
+    const QListWidgetItem* item = selected.front();
     EbookManager->SetHighlight(ToAnsi(LabeledEdit1->text()), CheckBox1->isChecked());
     Navigate(LocalUrl(EbookManager->PortText, ToAnsi(item->text())));
 }

@@ -2,8 +2,10 @@
 
 #include "builder/core/BuildCommands.h"
 #include "package/IniText.h"
+#include "support/SameBytes.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 
 namespace quill::builder {
@@ -137,6 +139,52 @@ TEST_F(BuildHandlers, EbookIsBuiltWithTheWindowBusyMeanwhile) {
     TakeMessages();
 }
 
+// A click on the greyed button that waits while the build handles no events (after its last
+// page) is dropped when the build ends; a click after that builds again.
+TEST_F(BuildHandlers, AClickThatWaitedForTheBuildStartsNothing) {
+    QPushButton* button = form->Compilation.tefxButton17;
+    const auto postClick = [button] {
+        const QPointF centre = QRectF(button->rect()).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(button, new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                                                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                Qt::NoModifier));
+    };
+    bool posted = false;
+    QObject::connect(form->Compilation.Gauge1, &QProgressBar::valueChanged, form.get(), [&](int percent) {
+        if (percent != 100 || posted) return;
+        posted = true;
+        // Runs in the pass of events after the last page; what it posts waits for the next pass,
+        // which comes only once the build has ended.
+        QMetaObject::invokeMethod(button, postClick, Qt::QueuedConnection);
+    });
+
+    CreateEbook(Out());
+    ASSERT_TRUE(posted);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.requests.size(), 1u) << "a second build started";
+    ExpectAtRest();
+    EXPECT_EQ(Status(), QStringLiteral("Ready."));
+
+    postClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.requests.size(), 2u) << "a click after the build starts the next one";
+}
+
+TEST_F(BuildHandlers, BlockedOutputNamesTheSystemsReason) {
+    test::WriteFile(dir / "a-file", "");
+    CreateEbook(dir / "a-file/book.exe");
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    const QString text = messages.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QString::fromLatin1(BlockedText) + "\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Not a directory"))) << text.toStdString();
+    EXPECT_EQ(messages.boxes[0].icon, MessageIcon::None);
+    TakeMessages();
+    ExpectAtRest();
+    EXPECT_EQ(Status(), QStringLiteral("Ready."));
+}
+
 TEST_F(BuildHandlers, NoToTheOverwriteQuestionLeavesTheFile) {
     test::WriteFile(Out(), "the previous ebook");
     form->Frame.TeLabel2->setText(QStringLiteral("before"));
@@ -189,7 +237,7 @@ TEST_F(BuildHandlers, FailedEbookBuildsRestoreTheWindowAndLeaveTheOutput) {
         ExpectAtRest();
         EXPECT_EQ(Status(), c.status);
         EXPECT_TRUE(form->Frame.TeSpeedButton1->isEnabled()) << "keeps its state";
-        EXPECT_EQ(test::ReadFile(Bin() + "/foliostub.exe"), stub);
+        EXPECT_PRED_FORMAT2(test::SameBytes, stub, test::ReadFile(Bin() + "/foliostub.exe"));
         if (c.output == Out()) {
             EXPECT_EQ(test::ReadFile(Out()), "the previous ebook");
         }
@@ -280,7 +328,7 @@ TEST_F(BuildHandlers, ToolHoldsOnlyItsSettingsAtBestCompression) {
     EXPECT_EQ(messages.boxes[1].text, QString::fromLatin1(BlockedText));
     TakeMessages();
     ExpectAtRest();
-    EXPECT_EQ(test::ReadFile(Bin() + "/orvane.exe"), tool);
+    EXPECT_PRED_FORMAT2(test::SameBytes, tool, test::ReadFile(Bin() + "/orvane.exe"));
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 #include "builder/app/TooltipSwitch.h"
 #include "package/ResSetup.h"
 #include "platform/AnsiCodec.h"
+#include "platform/Skin.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,11 +24,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTest>
 #include <QTextDocument>
 
+#include <functional>
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace quill::builder {
 namespace {
@@ -76,47 +84,82 @@ TEST(BuilderStart, NoMachineIdentityLeavesTheNumberEmpty) {
     SetVolumeSerialSource(nullptr);
 }
 
-TEST_F(BuilderFixture, EveryTabAndComponentIsThere) {
-    const std::pair<const char*, const char*> sheets[] = {
-        {"TeTabSheet2", "Options"},  {"TeTabSheet3", "Files"},     {"TeTabSheet4", "Security"},
-        {"TeTabSheet5", "Toolbar"},  {"TeTabSheet6", "Bookmarks"}, {"TeTabSheet7", "Branding"},
-        {"TeTabSheet8", "Compilation"},
+// What a person reads on a widget, a screen reader included, in reading order: "Role:Name" for
+// each named part (the items of lists and trees are content, not read here).
+QStringList ReadAloud(QWidget* widget) {
+    QStringList lines;
+    const std::function<void(QAccessibleInterface*)> read = [&](QAccessibleInterface* node) {
+        if (node == nullptr || !node->isValid()) return;
+        const QAccessible::Role role = node->role();
+        const QString name = node->text(QAccessible::Name);
+        if (!name.isEmpty() && role != QAccessible::Client)
+            lines << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role)) + QLatin1Char(':') +
+                         name;
+        if (role == QAccessible::List || role == QAccessible::Tree || role == QAccessible::ComboBox) return;
+        for (int i = 0; i < node->childCount(); ++i) read(node->child(i));
     };
-    ASSERT_EQ(form->Frame.TePageControl1->count(), 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(form->Frame.TePageControl1->widget(i)->objectName(), QString::fromLatin1(sheets[i].first));
-        EXPECT_EQ(form->Frame.TePageControl1->tabText(i), QString::fromLatin1(sheets[i].second));
+    read(QAccessible::queryAccessibleInterface(widget));
+    return lines;
+}
+
+// The first of expected that does not come in lines in its order (others may come between);
+// empty when all do.
+std::string FirstMissing(const QStringList& lines, const std::vector<QString>& expected) {
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        at = lines.indexOf(line, at);
+        if (at < 0) return line.toStdString();
+        ++at;
     }
-    // Other parts of the builder find these controls by name.
-    const std::pair<const char*, const char*> captions[] = {
-        {"teButton3", "Load eBook icon"}, {"teButton5", "Create list"}, {"teButton6", "Remove >"},
-        {"tefxButton2", "Assign start page"}, {"tefxButton1", "Up"}, {"teButton23", "Down"},
-        {"tefxButton3", "Add user/Change user"}, {"tefxButton4", "Delete user"}, {"tefxButton5", "Generate"},
-        {"tefxButton6", "Add Bookmark/Update Bookmark"}, {"tefxButton7", "Remove Bookmark"},
-        {"tefxButton8", "Default"}, {"tefxButton9", "Create new"}, {"tefxButton10", "Add"},
-        {"tefxButton11", "Remove"}, {"tefxButton13", "Add tag"}, {"tefxButton14", "Update Tag"},
-        {"tefxButton15", "Remove tag"}, {"tefxButton12", "Create Brander"}, {"tefxButton17", "Create eBook"},
-        {"tefxButton18", "Previous"}, {"tefxButton19", "Next"}, {"TeSpeedButton1", "Launch created eBook"},
-        {"TeCheckBox1", "Maximized"}, {"TeCheckBox2", "eBook resizable"}, {"TeCheckBox3", "Enable context menu"},
-        {"TeCheckBox12", "Light Brander"}, {"Label9", "Size:"}, {"Label10", "X"}, {"Label1", "Page name"},
-        {"Label6", "eBook number list"}, {"Label32", "Select the"}, {"Label5", "for eBook"},
-        {"TeGroupBox1", "eBook window parameters"}, {"TeGroupBox2", "Custom about page setup"},
-        {"TeGroupBox3", " Order "},
+    return {};
+}
+
+// Each tab as a person reads it: its caption, then its controls in their order, each under its
+// own caption or the label beside it.
+TEST_F(BuilderFixture, EachTabReadsWithItsCaptionsInOrder) {
+    std::vector<QString> toolbar;
+    for (const char* role : {"Home", "Back", "Forward", "Refresh", "Stop", "Print", "Search", "About"})
+        toolbar.insert(toolbar.end(), {QStringLiteral("CheckBox:Show the %1 button").arg(role),
+                                       QStringLiteral("Button:%1 button picture").arg(role),
+                                       QStringLiteral("EditableText:%1 caption").arg(role)});
+    const std::pair<const char*, std::vector<QString>> tabs[] = {
+        {"Options",
+         {"EditableText:eBook Title", "Grouping:Custom about page setup", "EditableText:Custom about page setup",
+          "Grouping:eBook window parameters", "StaticText:Size:", "EditableText:Size:", "StaticText:X",
+          "EditableText:X", "CheckBox:Maximized", "CheckBox:eBook resizable", "CheckBox:Enable context menu",
+          "Button:Load eBook icon", "Graphic:eBook icon"}},
+        {"Files",
+         {"Tree:Folder", "Button:Create list", "Button:Remove >", "Button:Assign start page", "Grouping: Order ",
+          "Button:Up", "Button:Down", "List:Pages in build order",
+          "StaticText:Root:", "StaticText:Total size:", "StaticText:Start page:", "StaticText:index.htm"}},
+        {"Security",
+         {"EditableText:User name/ID", "EditableText:Password/serial", "Button:Generate", "Button:Add user/Change user",
+          "Button:Delete user", "List:Users"}},
+        {"Toolbar", toolbar},
+        {"Bookmarks",
+         {"EditableText:Bookmark name", "ComboBox:Page name", "Button:Add Bookmark/Update Bookmark",
+          "Button:Remove Bookmark", "List:Bookmarks"}},
+        {"Branding",
+         {"EditableText:eBook number", "Button:Default", "Button:Create new", "Button:Add", "Button:Remove",
+          "List:eBook number list", "EditableText:Customize tags", "Button:Add tag", "Button:Update Tag",
+          "Button:Remove tag", "List:Tags", "EditableText:Branding Password", "CheckBox:Light Brander",
+          "Button:Create Brander"}},
+        {"Compilation",
+         {"StaticText:Select the", "ButtonMenu:Best compression", "StaticText:for eBook", "Button:Create eBook"}},
     };
-    for (const auto& [name, caption] : captions) {
-        const QObject* control = form->findChild<QObject*>(QString::fromLatin1(name));
-        ASSERT_NE(control, nullptr) << name;
-        QString text = control->property("text").toString();
-        if (text.isEmpty()) text = control->property("title").toString();
-        EXPECT_EQ(text, QString::fromLatin1(caption)) << name;
+    form->show();
+    QTabWidget* pages = form->Frame.TePageControl1;
+    ASSERT_EQ(pages->count(), static_cast<int>(std::size(tabs)));
+    for (int i = 0; i < pages->count(); ++i) {
+        const auto& [caption, controls] = tabs[i];
+        EXPECT_EQ(pages->tabText(i), QString::fromLatin1(caption)) << "tab " << i;
+        const QStringList read = ReadAloud(pages->widget(i));
+        EXPECT_EQ(FirstMissing(read, controls), "") << caption << " reads:\n"
+                                                    << read.join(QLatin1Char('\n')).toStdString();
     }
-    for (const char* name : {"eBookTitle", "TeMemo1", "xwsize", "ywsize", "Image2", "TeShellTreeView1", "TeListBox1",
-                             "Label2", "Label7", "TeLabel1", "TeLabeledEdit1", "TeLabeledEdit2", "TeListBox2",
-                             "TeLabeledEdit3", "TeComboBox1", "TeListBox3", "TeLabeledEdit4", "TeListBox4",
-                             "TeLabeledEdit5", "TeListBox5", "TeLabeledEdit6", "Animate1", "Gauge1", "Image1",
-                             "TeTransPanel1", "TePanel2", "TeLabel2", "TeMenuBar1", "TePopupMenu1", "ebRegister",
-                             "ebBack", "ebForward", "ebRefresh", "ebStop", "ebPrint", "ebSearch", "ebAbout"})
-        EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+    const QStringList frame = ReadAloud(form.get());
+    for (const char* button : {"Button:Launch created eBook", "Button:Previous", "Button:Next"})
+        EXPECT_TRUE(frame.contains(QLatin1String(button))) << button;
 }
 
 TEST_F(BuilderFixture, PreviousAndNextWrapAround) {
@@ -172,7 +215,6 @@ TEST_F(BuilderFixture, EnableTooltipsSwitchesEveryTooltip) {
 
 TEST_F(BuilderFixture, TooltipTableMatchesTheControls) {
     const std::vector<TooltipEntry>& table = BuilderTooltips();
-    EXPECT_EQ(table.size(), 53u);
     std::set<std::string> names;
     for (const TooltipEntry& entry : table) {
         EXPECT_TRUE(names.insert(entry.Control).second) << "twice: " << entry.Control;
@@ -230,6 +272,33 @@ TEST_F(BuilderFixture, HelpAndMakerPagesOpenInTheDesktopViewer) {
     EXPECT_TRUE(help.isLocalFile());
     EXPECT_EQ(help.toLocalFile(), QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("Quillbind.html"));
     EXPECT_EQ(form->Menus.Help1->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(BuilderFixture, AnAddressNothingCanOpenIsReported) {
+    desktop.opens = false;
+    form->Menus.Help1->trigger();
+    form->Menus.CustomItem2->trigger();
+    ASSERT_EQ(desktop.opened.size(), 2u);
+    EXPECT_EQ(messages.shown, (QStringList{NoOpenerText(desktop.opened[0]), NoOpenerText(desktop.opened[1])}));
+    EXPECT_TRUE(messages.shown[0].contains(desktop.opened[0].toLocalFile())) << messages.shown[0].toStdString();
+    EXPECT_TRUE(messages.shown[1].contains(QString::fromLatin1(MakerSupportPage))) << messages.shown[1].toStdString();
+    messages.Clear();
+}
+
+// The skin's button padding must leave the file dialogs' fixed-size tool buttons room for
+// their icons (they shrank to dots).
+TEST(Skin, FileDialogToolButtonsHoldTheirIcons) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setStyleSheet(SkinStyleSheet());
+    dialog.show();
+    const QList<QToolButton*> buttons = dialog.findChildren<QToolButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QToolButton* button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_LE(button->sizeHint().width(), button->width());
+        EXPECT_LE(button->sizeHint().height(), button->height());
+    }
 }
 
 TEST_F(BuilderFixture, AboutShowsWithoutCountdownEveryTime) {

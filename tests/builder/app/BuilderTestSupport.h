@@ -25,8 +25,12 @@ using namespace quill::test;  // the shared helpers of tests/support
 
 class RecordingDesktop final : public DesktopSeam {
 public:
-    void Open(const QUrl& url) override { opened.push_back(url); }
+    bool Open(const QUrl& url) override {
+        opened.push_back(url);
+        return opens;
+    }
     std::vector<QUrl> opened;
+    bool opens = true;  // false: as a desktop without a program for the address
 };
 
 class BuilderFixture : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "BuildTestSupport.h"
+#include "support/EventLoop.h"
 
 #include <QAction>
 #include <QLabel>
@@ -50,16 +51,21 @@ TEST_F(LaunchHandlers, TheTabsWaitForTheProgramChosenLastAndACloseWaitsToo) {
     EXPECT_TRUE(form->Menus.Openconfiguration1->isEnabled()) << "the menus stay usable";
     EXPECT_TRUE(form->Frame.tefxButton19->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "started"); }, EndWaitMs));
-    QTest::qWait(50);
+    // An end wrongly reported on starting is signalled before the program's shell has written
+    // its marker, so the loop has delivered it by now.
+    ASSERT_TRUE(test::DeliverPendingEvents());
     EXPECT_TRUE(Blocked()) << "the program still runs";
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible()) << "closing waits for the program's end";
 
-    const int go = ::open((folder / "go").c_str(), O_WRONLY);
+    // Opened for reading too, the pipe never blocks this side, also when the program is gone; it
+    // stays open until the program has read its line.
+    const int go = ::open((folder / "go").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(go, 0);
     ASSERT_EQ(::write(go, "\n", 1), 1);
+    const bool released = QTest::qWaitFor([&] { return Released(); }, EndWaitMs);
     ::close(go);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Released(); }, EndWaitMs));
+    ASSERT_TRUE(released);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, EndWaitMs)) << "the close request took effect";
 }
 

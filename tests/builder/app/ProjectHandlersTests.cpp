@@ -103,6 +103,27 @@ TEST_F(ProjectHandlers, NewLoadsTheDefaultProjectBesideTheBuilder) {
     EXPECT_EQ(form->Files.Label7->text(), QStringLiteral("Total size: 0 bytes"));
 }
 
+// A new book's output dialogs suggest nothing of the previous book; "Launch created eBook"
+// still starts the ebook last built.
+TEST_F(ProjectHandlers, NewStartsTheOutputDialogsEmpty) {
+    CreateEbook(Out());
+    CreateTool(Out("tool.exe"));
+    const auto suggested = [this] {
+        dialogs.requests.clear();
+        CreateEbook({});
+        CreateTool({});
+        return std::vector<QString>{dialogs.requests.at(0).initialPath, dialogs.requests.at(1).initialPath};
+    };
+    form->Menus.New1->trigger();  // no default.qbp: nothing changes
+    EXPECT_EQ(suggested(), (std::vector<QString>{FromAnsi(Out()), FromAnsi(Out("tool.exe"))}));
+
+    SaveProject(form->ReadWindowState(), Bin() + "/default.qbp");
+    form->Menus.New1->trigger();
+    EXPECT_EQ(suggested(), (std::vector<QString>{QString(), QString()}));
+    EXPECT_EQ(form->SaveEbookFileName(), FromAnsi(Out()));
+    EXPECT_TRUE(form->Frame.TeSpeedButton1->isEnabled());
+}
+
 TEST_F(ProjectHandlers, ABadProjectLeavesTheWindowAsItWas) {
     FillEveryTab();
     const BuilderState before = form->ReadWindowState();

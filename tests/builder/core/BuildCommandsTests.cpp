@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace quill::builder {
 namespace {
@@ -92,6 +93,50 @@ TEST_F(BuildTest, EbookChecksStopInTheirOrder) {
         EXPECT_EQ(check.Text, c.text);
         if (!c.stub) fs::rename(Bin() + "/moved.exe", Bin() + "/foliostub.exe");
     }
+}
+
+// The viewer asks its server for the start page by name; the build refuses a start page the
+// server would not find among the listed pages, before the dialog and before writing anything.
+TEST_F(BuildTest, StartPageMustBeAListedPage) {
+    const std::pair<const char*, bool> cases[] = {
+        {"index.htm", true},
+        {"INDEX.HTM", true},          // the server folds ASCII letters
+        {"img/logo.gif", true},       // "/" and "\" are the same
+        {"img\\LOGO.gif", true},
+        {"index.htm#top", true},      // the part the browser keeps to itself
+        {"index.htm?lang=en", true},  // the query the server cuts off
+        {"index.html", false},        // the start page a Sphinx book misses
+        {"", false},
+        {"/index.htm", false},
+        {"img", false},
+        {"index.htm ", false},
+    };
+    test::WriteFile(Output(), "the previous ebook");
+    for (const auto& [start, listed] : cases) {
+        SCOPED_TRACE(start);
+        state.StartPage = start;
+        state.Pages = {"index.htm", "img\\logo.gif"};
+        const BuildCheck check = CheckEbookBuild(state, Bin());
+        if (listed) {
+            EXPECT_TRUE(check);
+            continue;
+        }
+        EXPECT_EQ(check.Stop, BuildStop::Message);
+        EXPECT_EQ(check.Text, StartPageNotListedText(start));
+        EXPECT_NE(check.Text.find("\"" + std::string(start) + "\""), std::string::npos) << check.Text;
+        try {
+            BuildEbook(state, Bin(), Output());
+            ADD_FAILURE() << "built";
+        } catch (const StartPageError& error) {
+            EXPECT_EQ(error.what(), check.Text);
+        }
+        EXPECT_EQ(test::ReadFile(Output()), "the previous ebook");
+        EXPECT_EQ(OutputFolder(), std::vector<std::string>{"book.exe"});
+    }
+    // The size message comes first, as before.
+    state.StartPage = "index.html";
+    state.Width = "0";
+    EXPECT_EQ(CheckEbookBuild(state, Bin()).Text, BadSizeText);
 }
 
 TEST_F(BuildTest, ToolAndPageChecks) {
@@ -284,8 +329,30 @@ TEST_F(BuildTest, APageLeadingOutOfTheRootStopsTheBuild) {
     EXPECT_EQ(ExtractBytes(ArchiveBehind(file, stub.size()), 4), "GIF89a");  // the link inside the root
 }
 
-TEST_F(BuildTest, OutputFolderThatCannotBeWrittenIsBlocked) {
-    EXPECT_THROW(BuildEbook(state, Bin(), dir / "missing/book.exe"), BlockedOutputError);
+// The blocked message keeps its text and gives the system's reason on the next line.
+TEST_F(BuildTest, OutputFolderThatCannotBeWrittenIsBlockedWithTheReason) {
+    test::WriteFile(dir / "a-file", "");
+    fs::create_directories(dir / "read-only");
+    fs::permissions(dir / "read-only", fs::perms(0555));
+    struct Case {
+        std::string output;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{dir / "missing/book.exe", "No such file or directory"},
+                               {dir / "a-file/book.exe", "Not a directory"}};
+    if (::geteuid() != 0) cases.push_back({dir / "read-only/book.exe", "Permission denied"});  // root may write
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        try {
+            BuildEbook(state, Bin(), c.output);
+            ADD_FAILURE() << "built";
+        } catch (const BlockedOutputError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(std::string(BlockedText) + "\n", 0), 0u) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_GT(message.size(), std::string(BlockedText).size() + 1) << "a reason follows";
+        }
+    }    fs::permissions(dir / "read-only", fs::perms(0755));
 }
 
 TEST_F(BuildTest, ToolIsTheToolHeadThenOneSettingsEntryAtBestCompression) {

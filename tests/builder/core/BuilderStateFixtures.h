@@ -40,4 +40,28 @@ inline BuilderState SampleState() {
     return state;
 }
 
+// The [toolbar] and [icon] sections of SampleState, as the ebook settings and the project file
+// both write them.
+inline const std::string SampleToolbarAndIconText =
+    "[toolbar]\r\n"
+    "eBack=Back\r\n"
+    "eForward=Forward\r\n"
+    "eRefresh=Refresh\r\n"
+    "eStop=Stop\r\n"
+    "ePrint=Print\r\n"
+    "eSearch=Search\r\n"
+    "eAbout=About\r\n"
+    "eRegister=Start\r\n"
+    "tbBack=424D000000000000000000000000\r\n"
+    "tbForward=424D010101010101010101010101\r\n"
+    "tbRefresh=424D020202020202020202020202\r\n"
+    "tbPrint=424D040404040404040404040404\r\n"
+    "tbSearch=424D050505050505050505050505\r\n"
+    "tbAbout=424D060606060606060606060606\r\n"
+    "tbRegister=424D070707070707070707070707\r\n"
+    "\r\n"
+    "[icon]\r\n"
+    "bitmap=00000100010049434F4E\r\n"
+    "\r\n";
+
 }  // namespace quill::builder::test

@@ -1,6 +1,7 @@
 #include "builder/core/DeflatedEntries.h"
 
 #include "support/CompilerQuirks.h"
+#include "support/SameBytes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(DeflatedEntries, PlacesEntriesInTheOrderAddedWithTheSerialBytes) {
             QUILL_IGNORE_GCC_RESTRICT_END
             entries.Finish();
         });
-        EXPECT_TRUE(parallel.file == serial.file);
+        EXPECT_PRED_FORMAT2(test::SameBytes, serial.file, parallel.file);
         ASSERT_EQ(parallel.placed.size(), count);
         for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(parallel.placed[i], i);
     }

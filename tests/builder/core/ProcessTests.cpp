@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -23,18 +24,27 @@ void WriteScript(const std::string& path, const std::string& body) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
-// Waits until the file exists with a complete last line.
-std::string AwaitLine(const std::string& path, std::chrono::seconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code error;
-        if (fs::exists(path, error)) {
-            std::string text = test::ReadFile(path);
-            if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
-        }
-        std::this_thread::sleep_for(10ms);
+// Checks condition until it holds, at most 20 s; whether it holds. What the other program and
+// the launcher's threads do gives no event to wait on.
+template <class Condition>
+bool Eventually(Condition&& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(5ms);
     }
-    return "(nothing written to " + path + ")";
+    return true;
+}
+
+// Waits until the file exists with a complete last line.
+std::string AwaitLine(const std::string& path) {
+    std::string text;
+    const bool written = Eventually([&] {
+        std::error_code error;
+        if (fs::exists(path, error)) text = test::ReadFile(path);
+        return !text.empty() && text.back() == '\n';
+    });
+    return written ? text.substr(0, text.size() - 1) : "(nothing written to " + path + ")";
 }
 
 TEST(Process, ReportsTheExitCodeOfAProgramAtAPathWithBlanks) {
@@ -81,10 +91,16 @@ TEST(Process, AppNameGetsTheCommandLineAsOneArgumentInItsDirectory) {
     EXPECT_EQ(AwaitLine(dir / "args"), "1:two words \"quoted\":" + (dir / "work dir"));
 }
 
+// The threads of this process.
+std::size_t ThreadCount() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
 TEST(Process, WithoutWaitOptionsItStartsButIsNeverActive) {
     test::TempDir dir;
     WriteScript(dir / "quick", "echo done > \"$(dirname \"$0\")/marker\"");
     std::atomic<int> finishedCalls = 0;
+    const std::size_t threadsBefore = ThreadCount();
     {
         TProcess launcher;
         launcher.OnFinished = [&](TProcess&, std::uint32_t) { ++finishedCalls; };
@@ -96,7 +112,8 @@ TEST(Process, WithoutWaitOptionsItStartsButIsNeverActive) {
         EXPECT_EQ(launcher.CommandLine(), "changed");
     }  // destroyed right after Run: the program still runs
     EXPECT_EQ(AwaitLine(dir / "marker"), "done");
-    std::this_thread::sleep_for(100ms);
+    // The worker collects the program and ends; once it has ended it can report nothing more.
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threadsBefore; })) << "the worker still runs";
     EXPECT_EQ(finishedCalls, 0);
 }
 
@@ -158,9 +175,7 @@ TEST(Process, StopWaitingWithoutForceExitLeavesTheProgramRunning) {
     EXPECT_EQ(::kill(pid, 0), 0) << "the program was ended";
     test::WriteFile(dir / "go", "");
     // It ends on its own and is collected by the launcher's side, not left a zombie.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_TRUE(Eventually([&] { return ::kill(pid, 0) == -1; }));
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ TEST(ViewerAccessibility, ThePageIsReadableWhileAccessibilityIsActive) {
     ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(window->WebBrowser1);
     const QString paragraph = QStringLiteral("A paragraph for the screen reader.");
-    Pause(500);
+    // An engine asked for the page's tree sends it within about ten frames (150 ms here); by
+    // sixty frames after the load it would be here.
+    ASSERT_TRUE(FramesDrawn(window->WebBrowser1->page(), 60));
     EXPECT_FALSE(TreeHolds(view, paragraph));  // nothing is spent without assistive technology
 
     QAccessible::setActive(true);

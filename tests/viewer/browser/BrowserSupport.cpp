@@ -2,6 +2,7 @@
 
 #include "package/AnsiText.h"
 #include "package/IniText.h"
+#include "support/EventLoop.h"
 #include "support/TestSupport.h"
 #include "viewer/core/ViewerRules.h"
 #include "viewer/ui/InputFilter.h"
@@ -34,7 +35,19 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-void Pause(int ms) { WaitFor([] { return false; }, ms); }
+bool FramesDrawn(QWebEnginePage* page, int count) {
+    const QString countFrames = QStringLiteral(
+        "window.quillFrames = 0;"
+        "(function next() { requestAnimationFrame(() => { if (++quillFrames < %1) next(); }); })();");
+    RunScript(page, countFrames.arg(count));
+    return WaitFor([&] { return RunScript(page, QStringLiteral("window.quillFrames")).toInt() >= count; }, 5000);
+}
+
+bool NoLoadStarted(TForm1* window) {
+    if (!DeliverPendingEvents()) return false;
+    const QWebEnginePage* page = window->WebBrowser1->page();
+    return page->url().isEmpty() && page->requestedUrl().isEmpty() && !page->isLoading();
+}
 
 QVariant RunScript(QWebEnginePage* page, const QString& source) {
     auto result = std::make_shared<std::optional<QVariant>>();

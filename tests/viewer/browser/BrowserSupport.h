@@ -29,8 +29,11 @@ using namespace quill::test;  // the shared helpers of tests/support
 
 // Lets events run until done() holds; false when timeoutMs passed first.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000);
-// Lets events run for ms.
-void Pause(int ms);
+// Lets events run until the page has drawn count more frames; false when it draws none.
+bool FramesDrawn(QWebEnginePage* page, int count);
+// True when the window's browser has no page and no load under way once the engine has run the
+// work it was handed (a load is started at once or on the next turn of the loop).
+bool NoLoadStarted(TForm1* window);
 
 // The result of a script run in the page's main world.
 QVariant RunScript(QWebEnginePage* page, const QString& source);

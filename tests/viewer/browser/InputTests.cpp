@@ -58,8 +58,8 @@ TEST(ViewerInput, CtrlCAndCtrlInsertNeverReachThePageWhileCtrlAltCDoes) {
     QTest::keyClick(page, Qt::Key_Insert, Qt::ControlModifier);
     QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
     QTest::keyClick(page, Qt::Key_A);
-    EXPECT_TRUE(WaitFor([&] { return RunScript(window->WebBrowser1->page(), "seen.length").toInt() >= 2; }, 3000));
-    Pause(300);
+    // Keys reach the page in order: once the last one is there, no earlier one is still coming.
+    EXPECT_TRUE(WaitFor([&] { return RunScript(window->WebBrowser1->page(), "seen.includes('a')").toBool(); }, 3000));
     EXPECT_EQ(Seen(window), "ctrl+alt+c a");
     EXPECT_EQ(clipboard->text(), "before");  // the selection was not copied
 

@@ -3,17 +3,22 @@
 #include "package/Streams.h"
 #include "package/ZStreams.h"
 
+#include "support/LoopbackSockets.h"
 #include "viewer/core/ViewerRules.h"
 #include "viewer/ui/ViewerGlobals.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quill::viewer::test {
 namespace {
@@ -107,7 +112,9 @@ TEST(ViewerNavigation, APageWithFramesLeavesNothingPending) {
     EXPECT_EQ(book.History().Count(), before + 3);  // the page and its two frames
     EXPECT_EQ(Status(window), "Commited");
     // Each frame's own load committed its transaction: the timer finds nothing left.
-    Pause(2000);
+    QSignalSpy ticks(window->TransTimer, &QTimer::timeout);
+    ASSERT_TRUE(window->TransTimer->isActive());
+    ASSERT_TRUE(WaitFor([&] { return !ticks.isEmpty(); }, 5000));
     EXPECT_EQ(Status(window), "Commited");
     EXPECT_EQ(RunScript(window->WebBrowser1->page(),
                         "[...document.querySelectorAll('iframe')].map(f => f.contentDocument.body.innerText).join('|')")
@@ -221,6 +228,65 @@ TEST(ViewerNavigation, APageReachedByALinkClosesItsWindow) {
     followLink(first);  // the first window goes, and with it the list of windows
     EXPECT_TRUE(WaitFor([&] { return ViewerWindows == nullptr; }));
     EXPECT_TRUE(messages.Errors().empty());
+}
+
+// A listener on a port the kernel chose that keeps the head of the first request it gets.
+class HeadCatcher {
+public:
+    HeadCatcher() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address = LoopbackAddress(0);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen");
+        port_ = ntohs(address.sin_port);
+    }
+    ~HeadCatcher() {
+        if (client_ >= 0) close(client_);
+        close(fd_);
+    }
+    int Port() const { return port_; }
+    // Takes what has come so far; true once the head is complete.
+    bool HeadArrived() {
+        if (client_ < 0) client_ = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        char buffer[4096];
+        for (ssize_t n; client_ >= 0 && (n = recv(client_, buffer, sizeof buffer, 0)) > 0;)
+            head_.append(buffer, static_cast<std::size_t>(n));
+        return head_.find("\r\n\r\n") != std::string::npos;
+    }
+    const std::string& Head() const { return head_; }
+
+private:
+    int fd_ = -1;
+    int client_ = -1;
+    int port_ = 0;
+    std::string head_;
+};
+
+// A book's page whose script fetches a file of the book once it has loaded, with no navigation
+// pending, gets the file; the engine sends the page secret to the page server only.
+TEST(ViewerNavigation, APagesScriptFetchesTheBooksFilesAfterItHasLoaded) {
+    ViewedBook book({}, {{"index.htm", "<html><head><title>Start</title></head><body>start</body></html>"},
+                         {"search\\index.json", "{\"words\": 3}"}});
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    ASSERT_FALSE(book.History().HasPending());
+    const int transactions = book.History().Count();
+    QWebEnginePage* page = window->WebBrowser1->page();
+    RunScript(page, "fetch('search/index.json').then(r => r.text()).then(t => { document.title = 'got ' + t; },"
+                    " e => { document.title = 'failed ' + e; }); 1");
+    EXPECT_TRUE(WaitFor([&] { return page->title().startsWith("got") || page->title().startsWith("failed"); }));
+    EXPECT_EQ(page->title(), "got {\"words\": 3}");
+    EXPECT_EQ(book.History().Count(), transactions);
+
+    HeadCatcher other;
+    RunScript(page, QStringLiteral("fetch('http://127.0.0.1:%1/elsewhere', {mode: 'no-cors'}).catch(() => {}); 1")
+                        .arg(other.Port()));
+    ASSERT_TRUE(WaitFor([&] { return other.HeadArrived(); }));
+    EXPECT_NE(other.Head().find("GET /elsewhere"), std::string::npos) << other.Head();
+    EXPECT_EQ(QString::fromStdString(other.Head()).indexOf(QLatin1String(PageSecretHeader.data(), static_cast<qsizetype>(PageSecretHeader.size())), 0, Qt::CaseInsensitive), -1)
+        << other.Head();
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "BrowserSupport.h"
 
 #include "support/CompilerQuirks.h"
+#include "support/EventLoop.h"
 #include "viewer/ui/ViewerGlobals.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -79,10 +82,7 @@ TEST(ViewerSearch, FindsPagesAndOpensAResultHighlighted) {
     EXPECT_FALSE(book.Manager().Highlight().Highlight);  // the load turned it off
     EXPECT_EQ(book.Manager().Highlight().SearchText, "word");
     // A page in a folder opens as well.
-    ASSERT_TRUE(LoadsAfter(window, [&] {
-        window->ListBox1->setCurrentRow(1);
-        window->ListBox1Click();
-    }, "sub/c.htm"));
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->ListBox1->setCurrentRow(1); }, "sub/c.htm"));
     EXPECT_EQ(Highlights(window), "word");
 
     // Reset keeps the text; a case-sensitive search of it in capitals finds one page.
@@ -96,10 +96,7 @@ TEST(ViewerSearch, FindsPagesAndOpensAResultHighlighted) {
     window->LabeledEdit1->setText("WORD");
     window->SpeedButton10->click();
     EXPECT_EQ(Results(window), QStringList{"a.htm"});
-    ASSERT_TRUE(LoadsAfter(window, [&] {
-        window->ListBox1->setCurrentRow(0);
-        window->ListBox1Click();
-    }, "a.htm"));
+    ASSERT_TRUE(LoadsAfter(window, [&] { window->ListBox1->setCurrentRow(0); }, "a.htm"));
     EXPECT_EQ(Highlights(window), "WORD");
 
     // Hiding the panel stops, empties and resets nothing.
@@ -132,6 +129,75 @@ TEST(ViewerSearch, AHighlightedResultKeepsItsTitleStyleAndScript) {
                         "getComputedStyle(document.querySelector('p')).color + '|' + loaded + '|' + inline")
                   .toString(),
               "rgb(0, 128, 0)|word|word");
+}
+
+// How many navigations action starts, once the window is idle again.
+int NavigationsAfter(TForm1* window, const std::function<void()>& action) {
+    QSignalSpy started(window->WebBrowser1->page(), &QWebEnginePage::loadStarted);
+    action();
+    WaitFor([&] { return !started.isEmpty() && !window->WebBrowser1->page()->isLoading(); }, 5000);
+    EXPECT_TRUE(quill::test::DeliverPendingEvents());  // a second navigation the action queued has started by now
+    EXPECT_TRUE(WaitFor([&] { return !window->WebBrowser1->page()->isLoading(); }));
+    return static_cast<int>(started.size());
+}
+
+TEST(ViewerSearch, KeyboardAndAssistiveTechnologyChooseResultsAsAClickDoes) {
+    ViewedBook book({}, Pages);
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    window->activateWindow();
+
+    // Opening the panel puts the focus in the field; Return there searches.
+    window->SpeedButton6->click();
+    EXPECT_EQ(window->focusWidget(), window->LabeledEdit1);
+    QTest::keyClicks(window->LabeledEdit1, "word");
+    QTest::keyClick(window->LabeledEdit1, Qt::Key_Return);
+    EXPECT_EQ(Results(window), (QStringList{"a.htm", "sub\\c.htm"}));
+    ExpectInputsEnabled(window, false);
+    // Hidden and shown again after the search: the text waits for Reset, the results come first.
+    window->SpeedButton6->click();
+    window->SpeedButton6->click();
+    EXPECT_EQ(window->focusWidget(), window->ListBox1);
+
+    // Space opens the line under the focus; arrow keys move the selection and open the line they
+    // select; Return, Enter and space open it again.
+    QListWidget* list = window->ListBox1;
+    ASSERT_TRUE(LoadsAfter(window, [&] { QTest::keyClick(list, Qt::Key_Space); }, "a.htm"));
+    EXPECT_EQ(Highlights(window), "word|word");
+    ASSERT_TRUE(LoadsAfter(window, [&] { QTest::keyClick(list, Qt::Key_Down); }, "sub/c.htm"));
+    EXPECT_EQ(Highlights(window), "word");
+    ASSERT_TRUE(LoadsAfter(window, [&] { QTest::keyClick(list, Qt::Key_Up); }, "a.htm"));
+    ASSERT_TRUE(LoadsAfter(window, [&] { QTest::keyClick(list, Qt::Key_End); }, "sub/c.htm"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(NavigationsAfter(window, [&] { QTest::keyClick(list, key); }), 1);
+        EXPECT_EQ(window->WebBrowser1->url().path(), "/sub/c.htm");
+        EXPECT_EQ(Highlights(window), "word");
+    }
+
+    // A click on the line already selected opens it again; a double click opens it once.
+    const auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    const auto doubleClick = [&](int row) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    EXPECT_EQ(NavigationsAfter(window, [&] { click(1); }), 1);
+    EXPECT_EQ(NavigationsAfter(window, [&] { doubleClick(0); }), 1);
+    EXPECT_EQ(window->WebBrowser1->url().path(), "/a.htm");
+    EXPECT_EQ(Highlights(window), "word|word");
+
+    // Assistive technology: the line's own action opens it, as a click does.
+    QAccessibleInterface* results = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(results, nullptr);
+    QAccessibleInterface* line = results->child(1);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->actionInterface(), nullptr);
+    const QStringList actions = line->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty());
+    ASSERT_TRUE(LoadsAfter(window, [&] { line->actionInterface()->doAction(actions.first()); }, "sub/c.htm"))
+        << actions.join(",").toStdString();
+    EXPECT_EQ(Highlights(window), "word");
 }
 
 TEST(ViewerSearch, AWindowClosedDuringItsSearchStopsItAndGoesAfterwards) {

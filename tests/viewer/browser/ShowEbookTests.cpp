@@ -7,6 +7,7 @@
 #include "viewer/ui/ViewerGlobals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -91,6 +92,13 @@ TEST(ShowEbook, AManagerErrorLeavesItAndALaterCallRunsAnew) {
     EXPECT_ANY_THROW(ShowEbook(damaged.data(), 0));
     EXPECT_EQ(EbookManager, nullptr);
     EXPECT_EQ(ViewerWindows, nullptr);
+    // Settings past their bound: no window opens.
+    const std::string oversized =
+        BuildRawArchive({{"config.ini", DeflateBomb(MaxSettingsTextSize + 1)}, {"folioview.dll", Deflate("x")}});
+    EXPECT_THROW(ShowEbook(oversized.data(), 0), SettingsTooLargeError);
+    EXPECT_EQ(EbookManager, nullptr);
+    EXPECT_EQ(ViewerWindows, nullptr);
+    for (const QWidget* window : QApplication::topLevelWidgets()) EXPECT_FALSE(window->isVisible());
 
     for (const char* title : {"First run", "Second run"}) {
         BookSettings settings;

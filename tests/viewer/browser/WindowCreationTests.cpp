@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace quill::viewer::test {
@@ -25,6 +26,19 @@ QStringList Captions(const TForm1& window) {
                                 window.SpeedButton5, window.SpeedButton6, window.SpeedButton7, window.SpeedButton8})
         captions << (button ? button->text() : QStringLiteral("-"));
     return captions;
+}
+
+// The window's frame lies within the screen's available area, centred there, and the window has
+// the wanted size as far as that area allows (a resizable one no smaller than its controls need).
+void ExpectCentred(const TForm1* window, QSize wanted) {
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QSize frameExtra = frame.size() - window->size();
+    if (window->Sizeable()) wanted = wanted.expandedTo(window->minimumSizeHint());
+    EXPECT_EQ(window->size(), wanted.boundedTo(area.size() - frameExtra));
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(std::abs((frame.left() - area.left()) - (area.right() - frame.right())), 1) << frame.x();
+    EXPECT_LE(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())), 1) << frame.y();
 }
 
 TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheStep) {
@@ -56,17 +70,14 @@ TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheSte
 
         EXPECT_EQ(window->windowTitle(), "Sized book");  // the steps before the error stay done
         EXPECT_EQ(window->isMaximized(), c.maximized);
-        if (!c.maximized) {
-            EXPECT_EQ(window->size(), c.size.boundedTo(window->screen()->virtualSize()));  // no larger than the desktop
-        }
+        if (!c.maximized) ExpectCentred(window, c.size);
         if (c.error) {
             ASSERT_EQ(messages.Errors().size(), 1u);
             EXPECT_EQ(messages.Errors()[0], c.error);
             // The steps after it do not happen: design buttons, timer at 1000 ms, no page.
             EXPECT_EQ(Captions(*window), DesignCaptions);
             EXPECT_EQ(window->TransTimer->interval(), DesignTimerInterval);
-            Pause(500);
-            EXPECT_TRUE(window->WebBrowser1->url().isEmpty());
+            EXPECT_TRUE(NoLoadStarted(window));
             EXPECT_EQ(book.History().Count(), 0);
             EXPECT_TRUE(window->isVisible());
             EXPECT_TRUE(ViewerWindows->contains(window));
@@ -83,6 +94,29 @@ TEST(ViewerWindowCreation, ResolutionSetsTheSizeOrMaximizesAndABadOneStopsTheSte
             EXPECT_EQ(window->minimumSize(), window->maximumSize());
         }
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    }
+}
+
+// Every window, the first and those of "New window", at the book's size where it fits: the
+// screen of the test run (1280 x 1024) and a laptop's (1366 x 768) both get books too tall.
+TEST(ViewerWindowCreation, EveryWindowLiesCentredInTheAvailableArea) {
+    for (const QSize size : {QSize(1100, 850), QSize(900, 700), QSize(1400, 600), QSize(300, 200)}) {
+        for (const bool resizable : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                         (resizable ? "" : " fixed"));
+            BookSettings settings;
+            settings.Resolution = std::to_string(size.width()) + "x" + std::to_string(size.height());
+            settings.Resizable = resizable;
+            ViewedBook book(settings, Pages);
+            TForm1* first = book.Open();
+            ASSERT_TRUE(WaitFirstPage(first, "index.htm"));
+            ExpectCentred(first, size);
+            first->Newwindow1->trigger();
+            ASSERT_EQ(ViewerWindows->size(), 2);
+            TForm1* second = ViewerWindows->last();
+            ASSERT_TRUE(WaitFirstPage(second, "index.htm"));
+            ExpectCentred(second, size);
+        }
     }
 }
 
@@ -191,12 +225,11 @@ TEST(ViewerWindowCreation, ABadIconOrGlyphStopsTheStepThere) {
         ASSERT_EQ(messages.Errors().size(), 1u);
         EXPECT_EQ(messages.Errors()[0], c.error);
         EXPECT_EQ(window->windowTitle(), "Iconic");
-        EXPECT_EQ(window->size(), QSize(900, 700).boundedTo(window->screen()->virtualSize()));
+        ExpectCentred(window, QSize(900, 700));
         EXPECT_EQ(Captions(*window), c.captions);
         EXPECT_NE(window->SpeedButton8, nullptr);  // the absent Home slot was not reached
         EXPECT_EQ(window->TransTimer->interval(), DesignTimerInterval);
-        Pause(500);
-        EXPECT_TRUE(window->WebBrowser1->url().isEmpty());
+        EXPECT_TRUE(NoLoadStarted(window));
         // The menu still works.
         window->Showstartpage1->trigger();
         EXPECT_TRUE(WaitFirstPage(window, "navigation_bar/navigate.h"));

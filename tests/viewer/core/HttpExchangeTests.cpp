@@ -2,7 +2,9 @@
 // answers are framed, and connections kept for further requests.
 
 #include "viewer/core/HttpExchange.h"
+#include "viewer/core/HttpPageServer.h"
 #include "viewer/core/HttpRequestHead.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +75,29 @@ TEST(HttpExchange, RefusesFromTheHeadAlone) {
         {"malformed", "GET / HTTP/9\r\n" + Host + "\r\n", "HTTP/1.1 400 Bad Request"},
         {"two lengths", "POST / HTTP/1.1\r\n" + Host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab",
          "HTTP/1.1 400 Bad Request"},
+        // Whatever follows such a head is not read as a next request.
+        {"chunked, then another coding",
+         "POST / HTTP/1.1\r\n" + Host + "Transfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\nGET / HTTP/1.1\r\n" + Host + "\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"another coding alone", "POST / HTTP/1.1\r\n" + Host + "Transfer-Encoding: gzip\r\n\r\nGET / HTTP/1.1\r\n" + Host + "\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"chunked twice", "POST / HTTP/1.1\r\n" + Host + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"a trailer field the parser cannot hold",
+         "POST / HTTP/1.1\r\n" + Host + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: " + std::string(65534, 'a') +
+             "\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"chunk framing beyond the body's bound",
+         "POST / HTTP/1.1\r\n" + Host + "Transfer-Encoding: chunked\r\n\r\n" + [] {
+             std::string chunks;
+             for (int i = 0; i < 30000; ++i) chunks += "1;x=y\r\na\r\n";
+             return chunks;
+         }(),
+         "HTTP/1.1 413 Payload Too Large"},
     };
     for (const Case& c : cases) {
         const std::string answer = Answer(c.bytes);
-        EXPECT_EQ(StatusLineOf(answer), c.status) << c.what;
+        EXPECT_EQ(StatusLineOf(answer), c.status) << c.what << ": " << answer.substr(0, 300);
         EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << c.what;
         EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << c.what << ": one answer only";
     }
@@ -99,6 +120,8 @@ TEST(HttpExchange, PassesTheRequestOnAndFramesTheAnswer) {
         {"empty Authorization is none", "GET /x HTTP/1.1\r\n" + Host + "Authorization: \r\n\r\n",
          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + keep + "/x"},
         {"HEAD", "HEAD /x HTTP/1.1\r\n" + Host + "\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + keep},
+        {"chunked with a case of its own", "POST /x HTTP/1.1\r\n" + Host + "Transfer-Encoding: Chunked\r\n\r\n1\r\na\r\n0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + keep + "/x"},
         {"small stream", "GET /stream/3 HTTP/1.1\r\n" + Host + "\r\n",
          "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n" + keep + "ppp"},
         {"long stream, chunked", "GET /stream/70000 HTTP/1.1\r\n" + Host + "\r\n",
@@ -125,6 +148,48 @@ TEST(HttpExchange, AnErrorOfTheHandlerIsStatus500WithItsText) {
                                                  [](const PageRequest&) -> PageResponse { throw std::runtime_error("broken"); });
     EXPECT_EQ(answer, "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\nContent-Length: 6\r\n"
                       "Connection: close\r\n\r\nbroken");
+}
+
+// A HEAD answer is the GET's head, framing included, without the body.
+TEST(HttpExchange, HeadAnswersCarryTheHeadOfTheGet) {
+    for (const std::string path : {"/x", "/stream/3", "/stream/65536", "/stream/70000"})
+        for (const std::string version : {"HTTP/1.1", "HTTP/1.0"}) {
+            const std::string get = Answer("GET " + path + " " + version + "\r\n" + Host + "\r\n");
+            const std::string head = Answer("HEAD " + path + " " + version + "\r\n" + Host + "\r\n");
+            EXPECT_EQ(head, get.substr(0, get.find("\r\n\r\n") + 4)) << path << " " << version;
+        }
+}
+
+// A body that fails before its first byte is sent gives a 500 that closes the connection; one
+// that fails later cuts the answer short. Either way the connection ends there.
+TEST(HttpExchange, ABodyThatThrowsEndsItsConnection) {
+    class Failing final : public BodySource {
+    public:
+        explicit Failing(std::size_t good) : good_(good) {}
+        std::size_t Read(char* buffer, std::size_t capacity) override {
+            if (good_ == 0) throw std::runtime_error("damaged");
+            const std::size_t n = std::min(capacity, good_);
+            std::fill(buffer, buffer + n, 'g');
+            good_ -= n;
+            return n;
+        }
+
+    private:
+        std::size_t good_;
+    };
+    const auto failing = [](const PageRequest& request) {
+        PageResponse response;
+        response.Stream = std::make_unique<Failing>(std::stoul(request.Path.substr(1)));
+        return response;
+    };
+    const std::string next = "GET /1 HTTP/1.1\r\n" + Host + "\r\n";
+    EXPECT_EQ(StatusLineOf(AnswerRawRequests("GET /0 HTTP/1.1\r\n" + Host + "\r\n" + next, Port, failing)),
+              "HTTP/1.1 500 Internal Server Error");
+    const std::string cut = AnswerRawRequests("GET /100000 HTTP/1.1\r\n" + Host + "\r\n" + next, Port, failing);
+    EXPECT_EQ(StatusLineOf(cut), "HTTP/1.1 200 OK");
+    EXPECT_NE(cut.find("Transfer-Encoding: chunked"), std::string::npos);
+    EXPECT_EQ(cut.find("0\r\n\r\n"), std::string::npos) << "a cut answer must not look complete";
+    EXPECT_EQ(test::CountOccurrencesOf(cut, "HTTP/1.1"), 1u);
 }
 
 TEST(HttpExchange, DeflateIsTakenUnlessItsWeightIsZero) {

@@ -5,7 +5,11 @@
 #include "support/LoopbackSockets.h"
 #include "viewer/core/HttpPageServer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -59,14 +63,22 @@ std::unique_ptr<test::Ebook> ListeningEbook(std::vector<std::pair<std::string, s
     pages.insert(pages.begin(), {"config.ini", test::SettingsText({})});
     ManagerOptions options;
     options.FirstPort = firstPort;
+    options.PageSecret = test::EngineSecret;
     return std::make_unique<test::Ebook>(pages, options);
 }
 
+// A client that sends what the viewer's engine sends.
 httplib::Client ClientOf(const TEbookManager& manager) {
     httplib::Client client("127.0.0.1", manager.Port);
     client.set_connection_timeout(5, 0);
     client.set_read_timeout(5, 0);
+    client.set_default_headers({{std::string(PageSecretHeader), test::EngineSecret}});
     return client;
+}
+
+// The header lines of the engine's requests to the server on port.
+std::string EngineHeaders(int port) {
+    return "Host: " + LoopbackHost(port) + "\r\n" + std::string(PageSecretHeader) + ": " + test::EngineSecret + "\r\n";
 }
 
 int ConnectTo(int port) {
@@ -97,24 +109,55 @@ std::string Exchange(int port, const std::string& bytes) {
 
 std::string StatusLineOf(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
+// Where two byte strings first differ (the shorter one's end counts); nothing when they are equal.
+std::optional<std::size_t> FirstDifference(std::string_view expected, std::string_view actual) {
+    const auto [a, b] = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    if (a == expected.end() && b == actual.end()) return std::nullopt;
+    return static_cast<std::size_t>(a - expected.begin());
+}
+
+// An HttpPageServer on a port the kernel chose, started.
+struct StartedServer {
+    explicit StartedServer(HttpPageServer::Handler handler, std::size_t connections = 4096)
+        : server(std::move(handler)) {
+        port = test::FreeLoopbackPort();
+        while (!server.Bind(port)) ++port;
+        server.LimitConnections(connections);
+        server.Start();
+    }
+    std::string Request(const std::string& path, const std::string& more = "") const {
+        return "GET " + path + " HTTP/1.1\r\nHost: " + LoopbackHost(port) + "\r\n" + more + "\r\n";
+    }
+    HttpPageServer server;
+    int port = 0;
+};
+
+// Waits for condition until the deadline; true when it held.
+template <class Condition>
+bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 TEST(PageServerWire, AnswersTheLoopbackHostAndKeepsConnectionsTheClientKeeps) {
     auto ebook = ListeningEbook({{"index.htm", "<p>index</p>"}, {"c++.htm", "plus"}});
     TEbookManager& manager = *ebook->Manager;
     auto client = ClientOf(manager);
     client.set_keep_alive(true);
 
-    auto idle = client.Get("/index.htm");
-    ASSERT_TRUE(idle);
-    EXPECT_EQ(idle->status, 200);
-    EXPECT_EQ(idle->body, TransactionNotInitiatedText);
-    EXPECT_EQ(idle->get_header_value("Connection"), "keep-alive");
-
     manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
     auto page = client.Get("/index.htm?from=test");
     ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->body, "<p>index</p>");
+    EXPECT_EQ(page->get_header_value("Connection"), "keep-alive");
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+    EXPECT_EQ(page->get_header_value("Vary"), "Accept-Encoding");
 
     auto foreign = client.Get("/index.htm", {{"Host", "localhost:" + manager.PortText}});
     ASSERT_TRUE(foreign);
@@ -132,12 +175,58 @@ TEST(PageServerWire, AnswersTheLoopbackHostAndKeepsConnectionsTheClientKeeps) {
     EXPECT_TRUE(manager.History->HasPending());
 
     // Two requests on one connection, the second asking to close it.
-    const std::string host = "Host: " + LoopbackHost(manager.Port) + "\r\n";
+    const std::string host = EngineHeaders(manager.Port);
     const std::string both = Exchange(manager.Port, "GET /c++.htm HTTP/1.1\r\n" + host + "\r\nGET /index.htm HTTP/1.1\r\n" +
                                                         host + "Connection: close\r\n\r\n");
     EXPECT_EQ(test::CountOccurrencesOf(both, "HTTP/1.1 200 OK"), 2u) << both;
     EXPECT_NE(both.find("plus"), std::string::npos);
     EXPECT_EQ(both.substr(both.size() - 12), "<p>index</p>");
+}
+
+// Another program, or another ebook's page, gets the answer given while nothing is pending and
+// changes nothing: a loop of requests for a missing page does not commit the reader's pending
+// navigation, and the reader's page loads after it. The engine needs no pending navigation.
+TEST(PageServerWire, OnlyTheEngineIsAnsweredAndOthersChangeNothing) {
+    auto ebook = ListeningEbook({{"index.htm", "<p>index</p>"}, {"data.json", "{}"}});
+    TEbookManager& manager = *ebook->Manager;
+    const int port = manager.Port;
+    const std::string host = "Host: " + LoopbackHost(port) + "\r\n";
+    const std::string refused = std::string(TransactionNotInitiatedText);
+    const std::string secretLine = std::string(PageSecretHeader) + ": ";
+
+    auto engine = ClientOf(manager);
+    auto idle = engine.Get("/data.json");
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->body, "{}");
+    EXPECT_EQ(manager.History->CommitIndex(), -1);
+
+    manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
+    const std::string foreign[] = {
+        "GET /no-such-page HTTP/1.1\r\n" + host,
+        "GET /index.htm HTTP/1.1\r\n" + host,
+        "GET /no-such-page HTTP/1.1\r\n" + host + secretLine + "wrong\r\n",
+        "GET /index.htm HTTP/1.1\r\n" + host + secretLine + test::EngineSecret + "0\r\n",
+        "HEAD /navigation_bar/navigate.h HTTP/1.1\r\n" + host + secretLine + "\r\n",
+        "POST /config.ini HTTP/1.1\r\n" + host + "Content-Length: 0\r\n",
+    };
+    for (int round = 0; round < 10; ++round)
+        for (const std::string& request : foreign) {
+            const std::string answer = Exchange(port, request + "Connection: close\r\n\r\n");
+            EXPECT_EQ(StatusLineOf(answer), "HTTP/1.1 200 OK") << request;
+            if (request.rfind("HEAD", 0) != 0) {
+                EXPECT_EQ(answer.substr(answer.size() - refused.size()), refused) << request;
+            }
+        }
+    EXPECT_TRUE(manager.History->HasPending());
+    EXPECT_EQ(manager.History->CommitIndex(), -1);
+
+    auto page = engine.Get("/index.htm");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "<p>index</p>");
+    auto missing = engine.Get("/no-such-page");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->body, PageNotFoundText);
+    EXPECT_FALSE(manager.History->HasPending());
 }
 
 TEST(PageServerWire, HeadOfAMissingPageCommits) {
@@ -173,9 +262,11 @@ TEST(PageServerWire, PassesOverPortsHeldByOtherPrograms) {
     }
 }
 
+// The engine's last refused port lies far above the ports ebooks take and below the kernel's
+// own: no port search starts there but this one.
 TEST(PageServerWire, SkipsPortsTheBrowserRefuses) {
-    auto ebook = ListeningEbook({}, 5060);
-    EXPECT_GE(ebook->Manager->Port, 5062);
+    auto ebook = ListeningEbook({}, 10080);
+    EXPECT_GT(ebook->Manager->Port, 10080);
 }
 
 TEST(PageServerWire, NoPortLeftIsAClearError) {
@@ -205,24 +296,31 @@ TEST(PageServerWire, DestructionEndsRequestsInFlightAndIdleConnections) {
     ASSERT_GE(idle, 0);
 
     std::atomic<int> served{0};
+    std::atomic<long> damagedAt{-1};  // where an answer first differed from the page
     std::atomic<bool> stop{false};  // the clients' loops; the server may end answers part-way
     std::vector<std::thread> clients;
     for (int i = 0; i < 4; ++i)
         clients.emplace_back([&] {
             while (!stop) {
                 httplib::Client client("127.0.0.1", port);
+                client.set_default_headers({{std::string(PageSecretHeader), test::EngineSecret}});
                 client.set_connection_timeout(1, 0);
                 client.set_read_timeout(5, 0);
                 auto result = client.Get("/big.htm");
-                if (result && result->body.size() == big.size()) ++served;
+                if (result && result->status == 200 && result->body.size() == big.size()) {
+                    ++served;
+                    if (const auto at = FirstDifference(big, result->body)) damagedAt = static_cast<long>(*at);
+                }
             }
         });
-    while (served == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (served == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ebook.reset();
     stop = true;
     for (auto& client : clients) client.join();
     close(idle);
     EXPECT_GT(served, 0);
+    EXPECT_EQ(damagedAt.load(), -1) << "an answer differed from the page from byte " << damagedAt.load();
 }
 
 // The window thread's operations (transactions, highlighting) run while connection threads
@@ -233,7 +331,7 @@ TEST(PageServerWire, WindowThreadAndConnectionThreadsShareTheManager) {
     auto ebook = std::make_unique<test::Ebook>(
         std::vector<std::pair<std::string, std::string>>{{"config.ini", test::SettingsText(settings)},
                                                          {"index.htm", "<p>text</p>"}},
-        ManagerOptions{true, test::FreeLoopbackPort(), {}, {}});
+        ManagerOptions{true, test::FreeLoopbackPort(), test::EngineSecret, {}});
     TEbookManager& manager = *ebook->Manager;
     const std::string marked =
         "<p><span style=\"background:yellow;mso-highlight:yellow\">TEXT</span></p>";
@@ -323,7 +421,7 @@ TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
 TEST(PageServerWire, SlowAndIdleClientsNeitherStallServingNorHoldTheStop) {
     auto ebook = ListeningEbook({{"index.htm", "page"}});
     const int port = ebook->Manager->Port;
-    const std::string host = "Host: " + LoopbackHost(port) + "\r\n";
+    const std::string host = EngineHeaders(port);
     constexpr int Trickling = 16;
     std::atomic<int> cutOff{0};
     std::atomic<bool> stop{false};
@@ -342,8 +440,8 @@ TEST(PageServerWire, SlowAndIdleClientsNeitherStallServingNorHoldTheStop) {
             close(fd);
         });
     std::vector<int> idle;
+    // Accepted in turn: the requests below are answered after every one of these was taken.
     for (int i = 0; i < 200; ++i) idle.push_back(ConnectTo(port));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     ebook->Manager->History->AddTransaction("http://127.0.0.1:" + ebook->Manager->PortText + "/index.htm");
     for (int i = 0; i < 8; ++i) {
@@ -359,8 +457,8 @@ TEST(PageServerWire, SlowAndIdleClientsNeitherStallServingNorHoldTheStop) {
 
     // Connections that never send a byte close when the server stops.
     idle.clear();
+    // Accepted or still in the queue, each is closed (or reset) by the stop.
     for (int i = 0; i < 200; ++i) idle.push_back(ConnectTo(port));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ebook.reset();
     for (int fd : idle) {
         char byte;
@@ -376,7 +474,7 @@ TEST(PageServerWire, RequestsBeyondTheLimitsAreRefusedBeforeTheyAreRead) {
     auto ebook = ListeningEbook({{"index.htm", "page"}});
     TEbookManager& manager = *ebook->Manager;
     manager.History->AddTransaction("http://127.0.0.1:" + manager.PortText + "/index.htm");
-    const std::string host = "Host: " + LoopbackHost(manager.Port) + "\r\n";
+    const std::string host = EngineHeaders(manager.Port);
     const std::string gigabyte = "Content-Length: 1073741824\r\n\r\n" + std::string(1 << 20, 'x');
     std::string headerLines;
     for (int i = 0; i < 100000; ++i) headerLines += "X-A: b\r\n";
@@ -428,7 +526,7 @@ TEST(PageServerWire, APageIsInflatedWhileItIsSent) {
         clients.emplace_back([&, c] {
             // HTTP/1.0: the body runs to the close, so every byte after the head is the page's.
             const int fd = ConnectTo(port);
-            const std::string request = "GET /bomb.htm HTTP/1.0\r\nHost: " + LoopbackHost(port) + "\r\n\r\n";
+            const std::string request = "GET /bomb.htm HTTP/1.0\r\n" + EngineHeaders(port) + "\r\n";
             send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             std::vector<char> buffer(1 << 16);
             std::string head;
@@ -450,6 +548,163 @@ TEST(PageServerWire, APageIsInflatedWhileItIsSent) {
     // Held whole, the pages would take 256 MB at once; the bound leaves room for the sanitizers'
     // own memory of the client threads.
     EXPECT_LT(PeakResidentBytes() - peakBefore, 128u << 20) << "the page was held whole";
+}
+
+
+// A body of count bytes of 'p' that throws instead of its byte number failAt.
+class Pages final : public BodySource {
+public:
+    explicit Pages(std::size_t count, std::size_t failAt = SIZE_MAX) : left_(count), good_(failAt) {}
+    std::size_t Read(char* buffer, std::size_t capacity) override {
+        if (good_ == 0) throw std::runtime_error("the body failed");
+        const std::size_t n = std::min({capacity, left_, good_});
+        std::fill(buffer, buffer + n, 'p');
+        left_ -= n;
+        good_ -= n;
+        return n;
+    }
+
+private:
+    std::size_t left_;
+    std::size_t good_;
+};
+
+// Requests that make the parser or a body fail: the request gets its status (none once the
+// answer has begun), its connection ends, and the server goes on serving.
+TEST(PageServerWire, AFailureWhileServingEndsOnlyItsConnection) {
+    StartedServer started([](const PageRequest& request) {
+        PageResponse response;
+        if (request.Path == "/fails-at-once") response.Stream = std::make_unique<Pages>(1 << 20, 0);
+        else if (request.Path == "/fails-later") response.Stream = std::make_unique<Pages>(1 << 20, 100000);
+        else response.Body = "ok";
+        return response;
+    });
+    const std::string host = "Host: " + LoopbackHost(started.port) + "\r\n";
+    const std::string chunked = "POST /x HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"a trailer field value the parser cannot hold", chunked + "X-T: " + std::string(65534, 'a') + "\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"trailer fields beyond the body's bound", chunked + [] {
+             std::string fields;
+             for (int i = 0; i < 4000; ++i) fields += "X-T: " + std::string(60, 'a') + "\r\n";
+             return fields;
+         }(), "HTTP/1.1 413 Payload Too Large"},
+        {"chunked, then another coding",
+         "POST /x HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n" + started.Request("/x"),
+         "HTTP/1.1 400 Bad Request"},
+        {"a body that fails before its first byte", started.Request("/fails-at-once"), "HTTP/1.1 500 Internal Server Error"},
+        {"a body that fails part-way", started.Request("/fails-later") + started.Request("/x"), "HTTP/1.1 200 OK"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = Exchange(started.port, c.bytes);
+        EXPECT_EQ(StatusLineOf(answer), c.status) << c.what;
+        EXPECT_EQ(test::CountOccurrencesOf(answer, "HTTP/1.1 "), 1u) << c.what << ": one answer, then the close";
+        EXPECT_EQ(answer.find("<timeout>"), std::string::npos) << c.what << ": the connection stayed open";
+        const std::string next = Exchange(started.port, started.Request("/x", "Connection: close\r\n"));
+        EXPECT_EQ(next.substr(next.size() - 2), "ok") << c.what << ": the server no longer serves";
+    }
+}
+
+// Clients that ask for a long answer and never read it hold their connections while the
+// server writes; past the limit the earliest of them are closed, whatever they wait for.
+TEST(PageServerWire, TheConnectionLimitHoldsForClientsThatDoNotRead) {
+    constexpr std::size_t Limit = 4;
+    constexpr std::size_t Clients = 12;
+    StartedServer started(
+        [](const PageRequest&) {
+            PageResponse response;
+            response.Stream = std::make_unique<Pages>(std::size_t{1} << 30);
+            return response;
+        },
+        Limit);
+    std::vector<int> clients;
+    for (std::size_t i = 0; i < Clients; ++i) {
+        clients.push_back(ConnectTo(started.port));
+        const std::string request = started.Request("/page.htm");
+        ASSERT_EQ(send(clients.back(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        // The answer has begun: the connection is the server's to write to, not one waiting for a head.
+        char start[16];
+        ASSERT_EQ(recv(clients.back(), start, sizeof start, MSG_WAITALL), static_cast<ssize_t>(sizeof start)) << i;
+    }
+    EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() <= Limit; }))
+        << started.server.ConnectionCount() << " connections are open";
+    // The closed ones end once what the network held for them has been read.
+    std::vector<char> buffer(1 << 16);
+    for (std::size_t i = 0; i < Clients - Limit; ++i) {
+        ssize_t n = 0;
+        while ((n = recv(clients[i], buffer.data(), buffer.size(), 0)) > 0) {
+        }
+        EXPECT_TRUE(n == 0 || errno == ECONNRESET) << "client " << i << " was left open: " << std::strerror(errno);
+    }
+    for (int fd : clients) close(fd);
+}
+
+// Slow work of an answer runs off the I/O threads: other requests, direct or deferred, are
+// answered meanwhile, and the server stops without waiting for it (the work is asked to stop
+// and its answer dropped).
+TEST(PageServerWire, DeferredWorkHoldsUpNoOtherRequestAndNotTheStop) {
+    struct Blocked {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool started = false;
+        bool released = false;
+        bool finished = false;
+        bool askedToStop = false;
+    };
+    const auto blocked = std::make_shared<Blocked>();
+    auto started = std::make_unique<StartedServer>([blocked](const PageRequest& request) {
+        PageResponse response;
+        if (request.Path == "/blocked") {
+            response.Deferred = [blocked](std::stop_token stop) {
+                std::unique_lock lock(blocked->lock);
+                blocked->started = true;
+                blocked->changed.notify_all();
+                blocked->changed.wait_for(lock, std::chrono::seconds(30), [&] { return blocked->released; });
+                blocked->askedToStop = stop.stop_requested();
+                blocked->finished = true;
+                blocked->changed.notify_all();
+                return PageResponse{200, {}, "late", nullptr, {}};
+            };
+        } else if (request.Path == "/deferred") {
+            response.Deferred = [](std::stop_token) {
+                PageResponse later{200, {}, {}, nullptr, {}};
+                later.Deferred = [](std::stop_token) { return PageResponse{200, {}, "deferred twice", nullptr, {}}; };
+                return later;
+            };
+        } else {
+            response.Body = "direct";
+        }
+        return response;
+    });
+    const int port = started->port;
+    const int waiting = ConnectTo(port);
+    const std::string request = started->Request("/blocked");
+    send(waiting, request.data(), request.size(), MSG_NOSIGNAL);
+    {
+        std::unique_lock lock(blocked->lock);
+        ASSERT_TRUE(blocked->changed.wait_for(lock, std::chrono::seconds(20), [&] { return blocked->started; }));
+    }
+    const std::string direct = Exchange(port, started->Request("/direct", "Connection: close\r\n"));
+    EXPECT_EQ(direct.substr(direct.size() - 6), "direct") << direct;
+    const std::string deferred = Exchange(port, started->Request("/deferred", "Connection: close\r\n"));
+    EXPECT_EQ(deferred, "HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\ndeferred twice");
+
+    started.reset();
+    std::unique_lock lock(blocked->lock);
+    EXPECT_FALSE(blocked->finished) << "the stop waited for the work";
+    blocked->released = true;
+    blocked->changed.notify_all();
+    ASSERT_TRUE(blocked->changed.wait_for(lock, std::chrono::seconds(20), [&] { return blocked->finished; }));
+    EXPECT_TRUE(blocked->askedToStop);
+    char byte;
+    const ssize_t n = recv(waiting, &byte, 1, 0);
+    EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << "the waiting client got an answer or was left open";
+    close(waiting);
 }
 
 }  // namespace

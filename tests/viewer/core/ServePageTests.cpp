@@ -22,40 +22,80 @@ using test::Request;
 const std::string NotPending(TransactionNotInitiatedText);
 const std::string NotFound(PageNotFoundText);
 
-TEST(ServePage, AnswersOnlyWhileATransactionIsPending) {
+// The viewer's engine is answered whether a navigation is pending or not; its missing page
+// still commits one pending navigation.
+TEST(ServePage, AnswersTheEngineWithOrWithoutAPendingNavigation) {
     auto ebook = OfflineEbook({}, {{"index.htm", "<p>start</p>"}});
     TEbookManager& manager = *ebook.Manager;
     const std::string navigation = manager.BuildNavigationPage();
     struct Case {
         const char* path;
-        bool pending;
         std::string body;
         bool noCache;
     };
     const Case cases[] = {
-        {"", false, "", false},
-        {"/", false, "", false},
-        {"/", true, "", false},
-        {"/navigation_bar/navigate.h", false, NotPending, true},
-        {"/navigation_bar/navigate.h", true, navigation, true},
-        {"/navigation_bar/about.h", false, NotPending, true},
-        {"/index.htm", false, NotPending, true},
-        {"/index.htm", true, "<p>start</p>", true},
-        {"/missing.htm", false, NotPending, true},
-        {"/missing.htm", true, NotFound, true},
+        {"", "", false},
+        {"/", "", false},
+        {"/navigation_bar/navigate.h", navigation, true},
+        {"/index.htm", "<p>start</p>", true},
+        {"/missing.htm", NotFound, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.path) + (c.pending ? " pending" : " idle"));
-        TTransaction_history& history = *manager.History;
-        if (c.pending) history.AddTransaction("navigation");
-        const std::int32_t commitIndex = history.CommitIndex();
-        PageResponse response = test::Served(manager, Request(c.path));
-        EXPECT_EQ(response.Status, 200);
-        EXPECT_EQ(response.Body, c.body);
-        EXPECT_EQ(response.Header("Cache-Control"), c.noCache ? "no-cache" : "");
-        // Only a page that is not found commits.
-        EXPECT_EQ(history.CommitIndex(), commitIndex + (c.body == NotFound ? 1 : 0));
-        while (history.HasPending()) history.CommitNext();
+    for (const bool pending : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (pending ? " pending" : " idle"));
+            TTransaction_history& history = *manager.History;
+            if (pending) history.AddTransaction("navigation");
+            PageResponse response = test::Served(manager, Request(c.path));
+            EXPECT_EQ(response.Status, 200);
+            EXPECT_EQ(response.Body, c.body);
+            EXPECT_EQ(response.Header("Cache-Control"), c.noCache ? "no-cache" : "");
+            EXPECT_EQ(history.HasPending(), pending && c.body != NotFound);
+            while (history.HasPending()) history.CommitNext();
+        }
+}
+
+// Any other client gets the answer given while nothing is pending, and commits nothing.
+TEST(ServePage, RefusesEveryOtherClientAndLeavesThePendingNavigation) {
+    EbookSettings settings;
+    settings.Users = {"anna=secret"};
+    auto ebook = OfflineEbook(settings, {{"index.htm", "<p>start</p>"}});
+    TEbookManager& manager = *ebook.Manager;
+    manager.History->AddTransaction("navigation");
+    const std::string& secret = test::EngineSecret;
+    const std::optional<std::string> foreignSecrets[] = {
+        std::nullopt, "", "wrong", secret.substr(0, secret.size() - 1), secret + "x", "X" + secret.substr(1)};
+    for (const auto& sent : foreignSecrets)
+        for (const char* path : {"/index.htm", "/missing.htm", "/navigation_bar/navigate.h", "/navigation_bar/about.h",
+                                 "/config.ini"}) {
+            SCOPED_TRACE(std::string(path) + " with " + sent.value_or("no secret"));
+            PageRequest request = test::ForeignRequest(path, sent);
+            request.Authorization = BasicAuth("anna", "secret");
+            PageResponse response = test::Served(manager, request);
+            EXPECT_EQ(response.Status, 200);
+            EXPECT_EQ(response.Body, NotPending);
+            EXPECT_EQ(response.Header("Cache-Control"), "no-cache");
+        }
+    EXPECT_TRUE(manager.History->HasPending());
+    EXPECT_EQ(manager.History->CommitIndex(), -1);
+    EXPECT_FALSE(manager.Authorized);
+    EXPECT_EQ(test::Served(manager, test::ForeignRequest("/")).Body, "");
+}
+
+TEST(EbookManager, TakesAUsableSecretOrDrawsOne) {
+    test::Ebook given({{"index.htm", "x"}}, test::Offline());
+    EXPECT_EQ(given.Manager->PageSecret(), test::EngineSecret);
+
+    ManagerOptions drawn = test::Offline();
+    drawn.PageSecret.clear();
+    test::Ebook first({{"index.htm", "x"}}, drawn);
+    test::Ebook second({{"index.htm", "x"}}, drawn);
+    EXPECT_EQ(first.Manager->PageSecret().size(), 64u);
+    EXPECT_NE(first.Manager->PageSecret(), second.Manager->PageSecret());
+    // Sent by the engine as it is, so no blank, control character or byte beyond ASCII.
+    for (const char* unusable : {"a b", "a\r\nX-Other: 1", "tab\there", "caf\xc3\xa9"}) {
+        ManagerOptions options = test::Offline();
+        options.PageSecret = unusable;
+        EXPECT_THROW(test::Ebook({{"index.htm", "x"}}, options), std::runtime_error) << unusable;
     }
 }
 
@@ -196,6 +236,42 @@ TEST(ServePage, LoginIsAskedForEntriesOnlyAndOnEveryRequest) {
     EXPECT_EQ(test::Served(manager, Request("/index.htm")).Status, 401);
 }
 
+// The key derivation is work the answer leaves for the server's workers; it owns what it uses,
+// so it may run after the manager is gone, and then answers nothing.
+TEST(ServePage, LeavesTheKeyDerivationToTheServersWorkers) {
+    EbookSettings settings;
+    settings.Users = {"anna=" + MakePasswordVerifier("secret", 1000), "bob=" + MakePasswordVerifier("b", 1000)};
+    auto ebook = OfflineEbook(settings, {{"index.htm", "page"}});
+    const auto ask = [&](const char* password, const char* name = "anna") {
+        return ebook.Manager->ServePage(Request("/index.htm", BasicAuth(name, password)));
+    };
+    PageResponse first = ask("secret");
+    ASSERT_TRUE(first.Deferred);
+    EXPECT_FALSE(ebook.Manager->Authorized);
+    PageResponse served = first.Deferred(std::stop_token());
+    // The entry's first answer leaves the check of its stream to the workers as well.
+    while (served.Deferred) served = served.Deferred(std::stop_token());
+    served.ReadStreamIntoBody();
+    EXPECT_EQ(served.Body, "page");
+    EXPECT_TRUE(ebook.Manager->Authorized);
+    // Credentials that passed are answered at once; others derive again.
+    EXPECT_FALSE(ask("secret").Deferred);
+    PageResponse wrong = ask("wrong");
+    PageResponse right = ask("b", "bob");
+    ASSERT_TRUE(wrong.Deferred);
+    ASSERT_TRUE(right.Deferred);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(ask("other").Deferred(stopped.get_token()).Deferred);
+    ebook.Manager.reset();
+    for (PageResponse* late : {&wrong, &right}) {
+        const PageResponse answer = late->Deferred(std::stop_token());
+        EXPECT_TRUE(answer.Body.empty());
+        EXPECT_FALSE(answer.Stream);
+    }
+}
+
 TEST(ServePage, EbookWithoutUsersNeedsNoLogin) {
     auto ebook = OfflineEbook({}, {{"index.htm", "page"}});
     EXPECT_TRUE(ebook.Manager->Authorized);
@@ -302,6 +378,10 @@ TEST(ServePage, SendsTheStoredStreamWhenTheRequestTakesDeflate) {
     };
     PageResponse stored = serve("/index.htm");
     EXPECT_EQ(stored.Header("Content-Encoding"), "deflate");
+    // A cache keeps the two answers apart; the generated pages are one answer.
+    EXPECT_EQ(stored.Header("Vary"), "Accept-Encoding");
+    EXPECT_EQ(test::Served(manager, Request("/index.htm")).Header("Vary"), "Accept-Encoding");
+    EXPECT_EQ(serve("/navigation_bar/navigate.h").Header("Vary"), "");
     EXPECT_EQ(stored.Body, test::Deflate(page, 1));
     EXPECT_EQ(stored.Header("Content-Type"), "text/html");
 
@@ -377,7 +457,7 @@ TEST(ServePage, DamagedEntryGetsOneAnswerWhateverTheRequestTakes) {
 // The whole-stream check is slow work for the server to run off its I/O threads, done once per
 // entry: later requests, of any kind and from any thread, are answered at once.
 TEST(ServePage, ChecksEachEntryOnceAndRemembers) {
-    auto ebook = OfflineEbook({}, {{"index.htm", "<p>a word</p>"}, {"empty.htm", ""}});
+    auto ebook = OfflineEbook({}, {{"index.htm", "<p>a word</p>"}, {"empty.htm", ""}, {"late.htm", "late"}});
     TEbookManager& manager = *ebook.Manager;
     manager.History->AddTransaction("navigation");
     PageResponse first = manager.ServePage(Request("/index.htm"));
@@ -408,6 +488,14 @@ TEST(ServePage, ChecksEachEntryOnceAndRemembers) {
     EXPECT_FALSE(again.Deferred);
     EXPECT_EQ(again.Body, NotFound);
     EXPECT_FALSE(manager.History->HasPending());
+
+    // A check still waiting when the manager goes answers nothing and touches nothing of it.
+    PageResponse late = manager.ServePage(Request("/late.htm"));
+    ASSERT_TRUE(late.Deferred);
+    ebook.Manager.reset();
+    const PageResponse answer = late.Deferred(std::stop_token());
+    EXPECT_TRUE(answer.Body.empty());
+    EXPECT_FALSE(answer.Stream);
 }
 
 // Every inflation of a served entry is bounded; past the bound the answer is a clear error, the
