@@ -15,10 +15,12 @@ constexpr std::int32_t Port = 5055;
 const std::string Host = "Host: 127.0.0.1:5055\r\n";
 
 // A body of count bytes of 'p' that tells its length only by ending.
+// count bytes of 'p'; then the end, or with failAtEnd an exception as a damaged body gives.
 class Pages final : public BodySource {
 public:
-    explicit Pages(std::size_t count) : left_(count) {}
+    explicit Pages(std::size_t count, bool failAtEnd = false) : left_(count), failAtEnd_(failAtEnd) {}
     std::size_t Read(char* buffer, std::size_t capacity) override {
+        if (left_ == 0 && failAtEnd_) throw std::runtime_error("damaged");
         const std::size_t n = std::min(capacity, left_);
         std::fill(buffer, buffer + n, 'p');
         left_ -= n;
@@ -27,6 +29,7 @@ public:
 
 private:
     std::size_t left_;
+    bool failAtEnd_;
 };
 
 // Answers every request with its path as a text body, or a streamed body of "/stream/<n>" bytes.
@@ -163,23 +166,9 @@ TEST(HttpExchange, HeadAnswersCarryTheHeadOfTheGet) {
 // A body that fails before its first byte is sent gives a 500 that closes the connection; one
 // that fails later cuts the answer short. Either way the connection ends there.
 TEST(HttpExchange, ABodyThatThrowsEndsItsConnection) {
-    class Failing final : public BodySource {
-    public:
-        explicit Failing(std::size_t good) : good_(good) {}
-        std::size_t Read(char* buffer, std::size_t capacity) override {
-            if (good_ == 0) throw std::runtime_error("damaged");
-            const std::size_t n = std::min(capacity, good_);
-            std::fill(buffer, buffer + n, 'g');
-            good_ -= n;
-            return n;
-        }
-
-    private:
-        std::size_t good_;
-    };
     const auto failing = [](const PageRequest& request) {
         PageResponse response;
-        response.Stream = std::make_unique<Failing>(std::stoul(request.Path.substr(1)));
+        response.Stream = std::make_unique<Pages>(std::stoul(request.Path.substr(1)), true);
         return response;
     };
     const std::string next = "GET /1 HTTP/1.1\r\n" + Host + "\r\n";
