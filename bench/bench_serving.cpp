@@ -73,12 +73,22 @@ void Check(bool condition, const std::string& what) {
     if (!condition) throw std::runtime_error(what);
 }
 
-// A server under load: its port, the prefix of its paths, and whether it gets the secret.
+// kiwix-serve adds a link of its own to the head of every HTML page; the rest is the file.
+std::string WithoutKiwixRootLink(std::string body) {
+    const std::string link = "<link type=\"root\" href=\"";
+    if (const auto at = body.find(link); at != std::string::npos)
+        if (const auto end = body.find("\">", at + link.size()); end != std::string::npos) body.erase(at, end + 2 - at);
+    return body;
+}
+
+// A server under load: its port, the prefix of its paths, whether it gets the secret, and its
+// answer's body as the book's file.
 struct Server {
     std::string Name;
     int Port;
     std::string Prefix;
     bool Secret;
+    std::string (*AsFile)(std::string);
     std::string Host() const { return "127.0.0.1:" + std::to_string(Port); }
 };
 
@@ -90,7 +100,7 @@ std::vector<Expected> CheckedExchanges(const Server& server, const std::vector<s
         Expected exchange{EngineRequest(server.Prefix, file, server.Host(), style), 200, {}};
         Answer answer = FetchOnce(server.Port, exchange.Request);
         Check(answer.Status == 200, server.Name + " answers " + std::to_string(answer.Status) + " for " + file);
-        Check(DecodedBody(answer.Body, answer.ContentEncoding) == ReadWholeFile(std::string(CppReferenceFolder) + "/" + file),
+        Check(server.AsFile(DecodedBody(answer.Body, answer.ContentEncoding)) == ReadWholeFile(std::string(CppReferenceFolder) + "/" + file),
               server.Name + " sends another body for " + file);
         exchange.Body = std::move(answer.Body);
         exchanges.push_back(std::move(exchange));
@@ -155,8 +165,8 @@ int Run(int argc, char** argv) {
     const unsigned threads = PageServerThreads();
     Background kiwix({KiwixServe, "-n", "-t", std::to_string(threads), "-i", "127.0.0.1", "-p",
                       std::to_string(kiwixPort), zim});
-    const Server ours{"the page server", book.Port(), "/", true};
-    const Server peer{"kiwix-serve", kiwixPort, "/book/", false};
+    const Server ours{"the page server", book.Port(), "/", true, [](std::string body) { return body; }};
+    const Server peer{"kiwix-serve", kiwixPort, "/book/", false, WithoutKiwixRootLink};
     const auto peerAnswers = [&] {
         try {
             return FetchOnce(kiwixPort, EngineRequest(peer.Prefix, WelcomePage, peer.Host(), {false, true, false})).Status == 200;
