@@ -60,6 +60,11 @@ std::string Request(const ServedBook& book, const std::string& page, bool login)
     return login ? WithHeader(request, RightLogin) : request;
 }
 
+// A request without Accept-Encoding, so that the page is inflated as it is sent.
+std::string InflatingRequest(const ServedBook& book, const std::string& page) {
+    return EngineRequest("/", page, book.Host(), {false, true, true});
+}
+
 struct Latency {
     double P50Ms = 0, P99Ms = 0, MaxMs = 0;
     int Failed = 0;
@@ -154,14 +159,19 @@ void SettleOn(const std::function<std::size_t()>& measure) {
     }
 }
 
-// Connections that send their request and then never read.
+// Connections with a small receive window that send their request and then never read.
 std::vector<int> SendAndNeverRead(int port, const std::string& request, int count) {
     std::vector<int> sockets;
+    const sockaddr_in address = test::LoopbackAddress(port);
     for (int i = 0; i < count; ++i) {
-        const int fd = test::ConnectLoopback(port);
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) break;
         const int small = 4096;
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            break;
+        }
         send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         sockets.push_back(fd);
     }
@@ -270,7 +280,7 @@ void MemoryFigures(const ServedBook& open, const Counts& counts) {
         for (int c = 0; c < 8; ++c)
             clients.emplace_back([&] {
                 const int fd = test::ConnectLoopback(port);
-                const std::string request = Request(open, "bomb.htm", false);
+                const std::string request = InflatingRequest(open, "bomb.htm");
                 send(fd, request.data(), request.size(), MSG_NOSIGNAL);
                 std::vector<char> buffer(1 << 20);
                 for (ssize_t n; (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
@@ -293,7 +303,7 @@ void MemoryFigures(const ServedBook& open, const Counts& counts) {
 
     const std::size_t descriptors = OpenDescriptors();
     base = ResetPeak();
-    std::vector<int> slow = SendAndNeverRead(port, Request(open, "large.htm", false), counts.SlowReaders);
+    std::vector<int> slow = SendAndNeverRead(port, InflatingRequest(open, "large.htm"), counts.SlowReaders);
     const auto held = [&] { return OpenDescriptors() - slow.size() - descriptors; };
     SettleOn(held);
     std::printf("  %zu slow readers of a 4 MB page (connected of %d): the server holds %zu descriptors, resident size "
