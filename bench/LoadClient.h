@@ -26,7 +26,7 @@ struct LoadFigures {
 
 // Runs `connections` connections to 127.0.0.1:port for `duration`, each going through the
 // exchanges in turn from its own starting point (spread over the list). With closeEach every
-// request gets a new connection. Four client threads at most, as wrk uses them.
+// request gets a new connection. Four client threads at most.
 LoadFigures RunLoad(int port, const std::vector<Expected>& exchanges, int connections, bool closeEach,
                     std::chrono::milliseconds duration);
 
