@@ -88,8 +88,17 @@ private:
         if (answer.body() != expected.Body) return Fail("another body for " + FirstLine(expected.Request));
         tally_.LatenciesMs.push_back(std::chrono::duration<float, std::milli>(Clock::now() - started_).count());
         ++tally_.Passed;
-        if (closeEach_ || !answer.keep_alive()) Close();
+        if (closeEach_ || !answer.keep_alive()) return AwaitClose();
         Advance();
+    }
+
+    // The server closes first, as a browser lets it after Connection: close.
+    void AwaitClose() {
+        stream_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (!error) return self->AwaitClose();
+            self->Close();
+            self->Advance();
+        });
     }
 
     void Fail(const std::string& what) {
@@ -122,6 +131,7 @@ private:
     Tally& tally_;
     Clock::time_point started_;
     beast::flat_buffer buffer_;
+    char drain_[512];
     std::optional<http::response_parser<http::string_body>> parser_;
 };
 
