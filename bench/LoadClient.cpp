@@ -178,15 +178,29 @@ LoadFigures RunLoad(int port, const std::vector<Expected>& exchanges, int connec
 }
 
 Answer FetchOnce(int port, const std::string& request) {
+    // Asynchronous steps, so that the stream's deadline holds for each of them.
     asio::io_context io;
     beast::tcp_stream stream(io);
-    stream.expires_after(RequestDeadline);
-    stream.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)));
-    asio::write(stream, asio::buffer(request));
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(LargestBody);
-    http::read(stream, buffer, parser);
+    beast::error_code failure;
+    const auto failed = [&failure](beast::error_code error) {
+        if (error) failure = error;
+        return static_cast<bool>(error);
+    };
+    stream.expires_after(RequestDeadline);
+    stream.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)),
+                         [&](beast::error_code connected) {
+                             if (failed(connected)) return;
+                             asio::async_write(stream, asio::buffer(request), [&](beast::error_code sent, std::size_t) {
+                                 if (failed(sent)) return;
+                                 http::async_read(stream, buffer, parser,
+                                                  [&](beast::error_code read, std::size_t) { failed(read); });
+                             });
+                         });
+    io.run();
+    if (failure) throw std::runtime_error("no answer: " + failure.message());
     Answer answer;
     answer.Status = static_cast<int>(parser.get().result_int());
     if (const auto coding = parser.get().find(http::field::content_encoding); coding != parser.get().end())
