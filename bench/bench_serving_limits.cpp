@@ -352,6 +352,7 @@ int Run(int argc, char** argv) {
 }  // namespace quill::bench
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
     try {
         return quill::bench::Run(argc, argv);
     } catch (const std::exception& error) {
