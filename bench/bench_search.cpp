@@ -1,7 +1,9 @@
 // Search: the whole-book search as the reader meets it, through the viewer window's search panel
 // on a real book (Debian's cppreference HTML, built into an ebook by the builder's own build
 // command), for a rare word and for common ones. Peers in the same run: grep -rli on the book's
-// files, and inflating every page on 1 and on 8 threads. Runs are interleaved; medians.
+// files (one thread), ripgrep's rg -li on them (a thread per processor, as the search uses), and
+// inflating every page on 1 and on 8 threads, the limit the search cannot beat. Runs are
+// interleaved; medians.
 // The viewer window needs a display: scripts/bench gives it one with xvfb-run.
 
 #include "bench/BenchSupport.h"
@@ -42,6 +44,8 @@ using viewer::FirstViewerWindow;
 using viewer::SearchEbook;
 using viewer::TForm1;
 
+constexpr const char* Ripgrep = "/usr/bin/rg";
+
 // A word that few pages hold, and words that most pages hold.
 const char* const Words[] = {"emplace_back", "the", "value"};
 
@@ -49,6 +53,7 @@ struct Figures {
     std::map<std::string, std::vector<double>> window;  // by word
     std::map<std::string, std::vector<double>> alone;   // by word: the search without the window
     std::map<std::string, std::vector<double>> grep;    // by word
+    std::map<std::string, std::vector<double>> ripgrep; // by word
     std::vector<double> inflateOne;
     std::vector<double> inflateEight;
     std::map<std::string, int> found;  // results of the window's last search, by word
@@ -109,6 +114,11 @@ void Measure(const TRes_invoker& archive, const RealCorpus& corpus, int repetiti
             std::vector<std::string> grep = {"/usr/bin/grep", "-rli", word};
             grep.insert(grep.end(), corpus.Folders.begin(), corpus.Folders.end());
             figures.grep[word].push_back(SecondsOf([&] { RunPeer(grep, {0, 1}); }));
+            // Links followed and no ignore files, as the book's list of pages has them.
+            std::vector<std::string> ripgrep = {Ripgrep, "-li", "-L", "--no-ignore", "--hidden", "--threads",
+                                                std::to_string(std::thread::hardware_concurrency()), word};
+            ripgrep.insert(ripgrep.end(), corpus.Folders.begin(), corpus.Folders.end());
+            figures.ripgrep[word].push_back(SecondsOf([&] { RunPeer(ripgrep, {0, 1}); }));
         }
         figures.inflateOne.push_back(SecondsOf([&] { InflateAll(archive, 1); }));
         figures.inflateEight.push_back(SecondsOf([&] { InflateAll(archive, 8); }));
@@ -159,21 +169,23 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nMedians of %d interleaved rounds; load %s\n", repetitions, LoadAverage().c_str());
-    for (const char* word : Words) {
-        const double window = Median(figures.window[word]);
-        const double grep = Median(figures.grep[word]);
-        std::printf("search \"%s\": %d pages found\n", word, figures.found[word]);
-        PrintComparison(std::string("window search \"") + word + "\"", window * 1e3, "ms",
-                        std::string("grep -rli \"") + word + "\"", grep * 1e3, false);
-        PrintComparison(std::string("search without the window \"") + word + "\"", Median(figures.alone[word]) * 1e3,
-                        "ms", std::string("grep -rli \"") + word + "\"", grep * 1e3, false);
-    }
     const double eight = Median(figures.inflateEight);
-    PrintComparison("inflating every page, 8 threads", eight * 1e3, "ms", "grep -rli \"emplace_back\"",
-                    Median(figures.grep["emplace_back"]) * 1e3, false);
+    for (const char* word : Words) {
+        const double window = Median(figures.window[word]) * 1e3;
+        const double grep = Median(figures.grep[word]) * 1e3;
+        const double ripgrep = Median(figures.ripgrep[word]) * 1e3;
+        const std::string quoted = std::string("\"") + word + "\"";
+        std::printf("search %s: %d pages found\n", quoted.c_str(), figures.found[word]);
+        PrintComparison("window search " + quoted, window, "ms", "grep -rli " + quoted, grep, false);
+        PrintComparison("window search " + quoted, window, "ms", "rg -li " + quoted + ", a thread per processor",
+                        ripgrep, false);
+        PrintComparison("window search " + quoted, window, "ms", "inflating every page, 8 threads", eight * 1e3, false);
+        PrintComparison("search without the window " + quoted, Median(figures.alone[word]) * 1e3, "ms",
+                        "inflating every page, 8 threads", eight * 1e3, false);
+    }
+    PrintComparison("rg -li \"emplace_back\", a thread per processor", Median(figures.ripgrep["emplace_back"]) * 1e3,
+                    "ms", "inflating every page, 8 threads", eight * 1e3, false);
     PrintComparison("inflating every page, 1 thread", Median(figures.inflateOne) * 1e3, "ms",
-                    "inflating every page, 8 threads", eight * 1e3, false);
-    PrintComparison("window search \"emplace_back\"", Median(figures.window["emplace_back"]) * 1e3, "ms",
                     "inflating every page, 8 threads", eight * 1e3, false);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "ViewerTestSupport.h"
 #include "support/LoopbackSockets.h"
+#include "support/SocketExchange.h"
 #include "viewer/core/HttpPageServer.h"
 
 #include <algorithm>
@@ -91,21 +92,7 @@ int ConnectTo(int port) {
 
 // Sends bytes as they are (stopping when the server no longer takes them) and reads the
 // answer until the server closes; "<timeout>" is appended when it does not.
-std::string Exchange(int port, const std::string& bytes) {
-    const int fd = ConnectTo(port);
-    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[65536];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) != 0;) {
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) answer += "<timeout>";
-            break;
-        }
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return answer;
-}
+std::string Exchange(int port, const std::string& bytes) { return test::ExchangeUntilClose(port, bytes); }
 
 std::string StatusLineOf(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
