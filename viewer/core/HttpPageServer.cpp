@@ -38,6 +38,8 @@ constexpr auto BodyDeadline = std::chrono::seconds(5);   // a whole request body
 constexpr auto WriteDeadline = std::chrono::seconds(10); // each write of an answer
 constexpr auto LingerDeadline = std::chrono::seconds(1); // reading what a refused client still sends
 constexpr auto AcceptRetryDelay = std::chrono::milliseconds(50);
+// Connections accepted in one turn before the context runs their first steps.
+constexpr std::size_t MostAcceptsAtOnce = 64;
 constexpr std::size_t ReadPieceBytes = 16384;
 constexpr std::size_t LingerBytes = 1 << 20;
 constexpr std::size_t MostBodyBytesRead = 2 * MaxRequestBodyBytes;  // a body with its chunks' framing
@@ -401,18 +403,28 @@ struct HttpPageServer::Impl : ServerState {
     std::size_t wantedConnections = MostConnections;
 };
 
+// Waits until a connection can be accepted and only then accepts it, so that no accepted socket
+// ever waits in a queued handler: one the contexts stopped before it ran would stay open after
+// Stop(). The queue's connections end with the listening socket.
 void ServerState::Accept() {
-    net::io_context& context = *contexts[nextContext++ % contexts.size()];
-    acceptor.async_accept(context, [this](beast::error_code error, tcp::socket socket) {
+    acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code error) {
         if (error == net::error::operation_aborted) return;
-        if (error) return OnAcceptError(error);
-        try {
-            auto connection = std::make_shared<Connection>(std::move(socket), *this);
-            Register(connection);
-            connection->Start();
-        } catch (...) {
-            // Out of memory: the socket closes with the connection that could not be made.
+        for (std::size_t accepted = 0; !error && accepted < MostAcceptsAtOnce; ++accepted) {
+            tcp::socket socket(*contexts[nextContext % contexts.size()]);
+            acceptor.accept(socket, error);
+            if (error) break;
+            ++nextContext;
+            try {
+                auto connection = std::make_shared<Connection>(std::move(socket), *this);
+                Register(connection);
+                connection->Start();
+            } catch (...) {
+                // Out of memory: the socket closes with the connection that could not be made.
+            }
         }
+        if (error && error != net::error::would_block && error != net::error::try_again &&
+            error != net::error::connection_aborted)
+            return OnAcceptError(error);
         Accept();
     });
 }
@@ -481,6 +493,8 @@ bool HttpPageServer::Bind(std::int32_t port) {
     if (!error) acceptor.bind(tcp::endpoint(Loopback, static_cast<std::uint16_t>(port)), error);
     // A browser opens many connections at once; the queue holds them until they are accepted.
     if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+    // Accept() takes what is queued and stops at would_block.
+    if (!error) acceptor.non_blocking(true, error);
     if (error) {
         acceptor.close(error);
         return false;

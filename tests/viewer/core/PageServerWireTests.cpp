@@ -694,5 +694,45 @@ TEST(PageServerWire, DeferredWorkHoldsUpNoOtherRequestAndNotTheStop) {
     close(waiting);
 }
 
+// Clients that connect and ask while the server stops are accepted, half-way accepted or still
+// queued when it stops; Stop() leaves none of them open, with the server object still there.
+TEST(PageServerWire, StopClosesEveryConnectionBeforeItReturns) {
+    StartedServer started([](const PageRequest&) { return PageResponse{200, {}, "ok", nullptr, {}}; });
+    const std::string request = started.Request("/page.htm");
+    std::mutex lock;
+    std::vector<int> sockets;
+    std::atomic<bool> stopped{false};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.emplace_back([&] {
+            while (!stopped) {
+                const int fd = test::ConnectLoopback(started.port);
+                if (fd < 0) break;  // the listener has gone
+                timeval wait{10, 0};  // only to end a test that would hang
+                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+                send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+                std::lock_guard guard(lock);
+                sockets.push_back(fd);
+            }
+        });
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard guard(lock);
+        return sockets.size() >= 400;
+    }));
+    started.server.Stop();
+    stopped = true;
+    for (auto& client : clients) client.join();
+    std::size_t leftOpen = 0;
+    for (int fd : sockets) {
+        char buffer[512];
+        ssize_t n = 0;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        }
+        if (n < 0 && errno != ECONNRESET) ++leftOpen;
+        close(fd);
+    }
+    EXPECT_EQ(leftOpen, 0u) << "of " << sockets.size() << " connections";
+}
+
 }  // namespace
 }  // namespace quill::viewer
