@@ -3,18 +3,20 @@
 #include "package/ArchiveFormat.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace quill::bench {
 
 namespace {
 
 const char* const Words[] = {
-    "the", "ebook", "page", "reader", "chapter", "section", "figure", "table", "note", "index",
-    "quillbind", "builder", "viewer", "archive", "settings", "search", "toolbar", "window", "server",
-    "browser", "print", "bookmark", "about", "picture", "style", "script", "content", "summary",
-    "example", "reference", "introduction", "conclusion", "appendix", "glossary", "paragraph",
-    "and", "of", "to", "in", "is", "for", "with", "on", "as", "by", "at", "from", "that", "this",
-    "which", "are", "be", "or", "an", "it", "not", "all", "can", "one", "more", "each", "when",
+    "the",     "ebook",     "page",      "reader",       "chapter",    "section",  "figure",   "table",     "note",
+    "index",   "quillbind", "builder",   "viewer",       "archive",    "settings", "search",   "toolbar",   "window",
+    "server",  "browser",   "print",     "bookmark",     "about",      "picture",  "style",    "script",    "content",
+    "summary", "example",   "reference", "introduction", "conclusion", "appendix", "glossary", "paragraph", "and",
+    "of",      "to",        "in",        "is",           "for",        "with",     "on",       "as",        "by",
+    "at",      "from",      "that",      "this",         "which",      "are",      "be",       "or",        "an",
+    "it",      "not",       "all",       "can",          "one",        "more",     "each",     "when",
 };
 
 std::string Word(std::mt19937& random) {
@@ -130,8 +132,18 @@ void PrintComparison(const std::string& what, double figure, const std::string& 
         return;
     }
     const double slower = higherIsBetter ? limit / figure : figure / limit;
-    std::printf("%-40s %12.2f %-6s limit %-40s %12.2f %-6s -> %.2fx the limit%s\n", what.c_str(), figure,
-                unit.c_str(), limitName.c_str(), limit, unit.c_str(), slower, slower > 1.5 ? "  (over 1.5x)" : "");
+    std::printf("%-40s %12.2f %-6s limit %-40s %12.2f %-6s -> %.2fx the limit%s\n", what.c_str(), figure, unit.c_str(),
+                limitName.c_str(), limit, unit.c_str(), slower, slower > 1.5 ? "  (over 1.5x)" : "");
+}
+
+int RunPrintingFigures(const char* program, int (*run)(int, char**), int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", program, error.what());
+        return 1;
+    }
 }
 
 }  // namespace quill::bench

@@ -50,4 +50,8 @@ bool RunAll(int* argc, char** argv, Collector& collector);
 void PrintComparison(const std::string& what, double figure, const std::string& unit, const std::string& limitName,
                      double limit, bool higherIsBetter);
 
+// main() of a program that prints its own figures: they appear line by line as they are
+// measured, and an error ends it with the program's name and the error's text.
+int RunPrintingFigures(const char* program, int (*run)(int, char**), int argc, char** argv);
+
 }  // namespace quill::bench

@@ -100,7 +100,8 @@ std::vector<Expected> CheckedExchanges(const Server& server, const std::vector<s
         Expected exchange{EngineRequest(server.Prefix, file, server.Host(), style), 200, {}};
         Answer answer = FetchOnce(server.Port, exchange.Request);
         Check(answer.Status == 200, server.Name + " answers " + std::to_string(answer.Status) + " for " + file);
-        Check(server.AsFile(DecodedBody(answer.Body, answer.ContentEncoding)) == ReadWholeFile(std::string(CppReferenceFolder) + "/" + file),
+        Check(server.AsFile(DecodedBody(answer.Body, answer.ContentEncoding)) ==
+                  ReadWholeFile(std::string(CppReferenceFolder) + "/" + file),
               server.Name + " sends another body for " + file);
         exchange.Body = std::move(answer.Body);
         exchanges.push_back(std::move(exchange));
@@ -157,19 +158,20 @@ int Run(int argc, char** argv) {
     ServedBook book(BuildCppReferenceArchive(files));
     TempFolder scratch;
     const std::string zim = (scratch.Path() / "book.zim").string();
-    const test::ProcessResult made = test::RunProcess(
-        {std::string(QUILL_BENCH_SOURCE_DIR) + "/make-peer-zim", CppReferenceFolder, WelcomePage, zim}, {},
-        std::chrono::minutes(10));
+    const test::ProcessResult made =
+        test::RunProcess({std::string(QUILL_BENCH_SOURCE_DIR) + "/make-peer-zim", CppReferenceFolder, WelcomePage, zim},
+                         {}, std::chrono::minutes(10));
     Check(made.exitCode == 0, "make-peer-zim failed: " + made.err);
     const int kiwixPort = test::FreeLoopbackPort();
     const unsigned threads = PageServerThreads();
-    Background kiwix({KiwixServe, "-n", "-t", std::to_string(threads), "-i", "127.0.0.1", "-p",
-                      std::to_string(kiwixPort), zim});
+    Background kiwix(
+        {KiwixServe, "-n", "-t", std::to_string(threads), "-i", "127.0.0.1", "-p", std::to_string(kiwixPort), zim});
     const Server ours{"the page server", book.Port(), "/", true, [](std::string body) { return body; }};
     const Server peer{"kiwix-serve", kiwixPort, "/book/", false, WithoutKiwixRootLink};
     const auto peerAnswers = [&] {
         try {
-            return FetchOnce(kiwixPort, EngineRequest(peer.Prefix, WelcomePage, peer.Host(), {false, true, false})).Status == 200;
+            return FetchOnce(kiwixPort, EngineRequest(peer.Prefix, WelcomePage, peer.Host(), {false, true, false}))
+                       .Status == 200;
         } catch (const std::exception&) {
             return false;
         }
@@ -192,9 +194,10 @@ int Run(int argc, char** argv) {
             loads.push_back(std::move(closing));
         }
     }
-    std::printf("every answer of both servers checked against the book's files; kiwix-serve -t %u, the page server "
-                "%u threads; %lld s per figure, %d rounds interleaved, medians; load %s\n",
-                threads, threads, static_cast<long long>(LoadTime.count()), rounds, LoadAverage().c_str());
+    std::printf(
+        "every answer of both servers checked against the book's files; kiwix-serve -t %u, the page server "
+        "%u threads; %lld s per figure, %d rounds interleaved, medians; load %s\n",
+        threads, threads, static_cast<long long>(LoadTime.count()), rounds, LoadAverage().c_str());
 
     std::vector<Row> rows;
     for (const Workload& load : loads)
@@ -208,9 +211,10 @@ int Run(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    std::printf("\n| files | request headers | connections | page server req/s | kiwix-serve req/s | ratio | page server "
-                "p50 / p99 ms | kiwix-serve p50 / p99 ms | failed: page server / kiwix-serve |\n"
-                "|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "\n| files | request headers | connections | page server req/s | kiwix-serve req/s | ratio | page server "
+        "p50 / p99 ms | kiwix-serve p50 / p99 ms | failed: page server / kiwix-serve |\n"
+        "|---|---|---|---|---|---|---|---|---|\n");
     std::vector<std::string> goals;
     for (const Row& row : rows) {
         const LoadFigures served = MedianOf(row.Ours), other = MedianOf(row.Peer);
@@ -246,11 +250,5 @@ int Run(int argc, char** argv) {
 }  // namespace quill::bench
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
-    try {
-        return quill::bench::Run(argc, argv);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_serving: %s\n", error.what());
-        return 1;
-    }
+    return quill::bench::RunPrintingFigures("bench_serving", quill::bench::Run, argc, argv);
 }

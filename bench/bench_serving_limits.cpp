@@ -106,8 +106,7 @@ public:
                 while (!stop_) {
                     try {
                         FetchOnce(port, request);
-                    } catch (const std::exception&) {
-                    }
+                    } catch (const std::exception&) {}
                 }
             });
     }
@@ -212,7 +211,8 @@ void HostileClients(const ServedBook& open, const ServedBook& guarded, const Cou
             for (std::size_t at = 0; !stop; ++at) {
                 for (std::size_t i = 0; i < 200 && i < sockets.size(); ++i)
                     send(sockets[i], at < head.size() ? &head[at] : "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                for (int wait = 0; wait < 50 && !stop; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                for (int wait = 0; wait < 50 && !stop; ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -249,8 +249,7 @@ void StopTime(const std::string& archive, const Counts& counts) {
         clients.emplace_back([&] {
             try {
                 FetchOnce(book.Port(), Request(book, "bomb.htm", false));
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto start = Clock::now();
@@ -264,8 +263,9 @@ void MemoryFigures(const ServedBook& open, const Counts& counts) {
     std::printf("\nMemory (growth of the serving process's peak resident size, reset before each):\n");
     const int port = open.Port();
     std::size_t base = ResetPeak();
-    std::string status = SendHuge(port, "POST /page.htm HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 1073741824\r\n\r\n",
-                                  std::string(1 << 20, 'x'), 1024, "");
+    std::string status =
+        SendHuge(port, "POST /page.htm HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 1073741824\r\n\r\n",
+                 std::string(1 << 20, 'x'), 1024, "");
     std::printf("  a body of 1 GB to a foreign Host: \"%s\", %.1f MB\n", status.c_str(), PeakGrowthMb(base));
     base = ResetPeak();
     std::string lines;
@@ -306,9 +306,10 @@ void MemoryFigures(const ServedBook& open, const Counts& counts) {
     std::vector<int> slow = SendAndNeverRead(port, InflatingRequest(open, "large.htm"), counts.SlowReaders);
     const auto held = [&] { return OpenDescriptors() - slow.size() - descriptors; };
     SettleOn(held);
-    std::printf("  %zu slow readers of a 4 MB page (connected of %d): the server holds %zu descriptors, resident size "
-                "%+.1f MB (peak %+.1f MB)\n",
-                slow.size(), counts.SlowReaders, held(), GrowthMb(base), PeakGrowthMb(base));
+    std::printf(
+        "  %zu slow readers of a 4 MB page (connected of %d): the server holds %zu descriptors, resident size "
+        "%+.1f MB (peak %+.1f MB)\n",
+        slow.size(), counts.SlowReaders, held(), GrowthMb(base), PeakGrowthMb(base));
     CloseAll(slow);
 }
 
@@ -352,11 +353,5 @@ int Run(int argc, char** argv) {
 }  // namespace quill::bench
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
-    try {
-        return quill::bench::Run(argc, argv);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_serving_limits: %s\n", error.what());
-        return 1;
-    }
+    return quill::bench::RunPrintingFigures("bench_serving_limits", quill::bench::Run, argc, argv);
 }
