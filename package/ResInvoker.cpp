@@ -22,8 +22,7 @@ TRes_invoker TRes_invoker::OpenChecked(const void* archive, std::uint64_t length
         TResEntry entry = invoker.GetEntry(i);
         const std::int64_t end = static_cast<std::int64_t>(entry.Offset) + entry.Size;
         if (entry.Offset < 0 || entry.Size < 0 || static_cast<std::uint64_t>(end) > length)
-            throw ArchiveError("The archive is damaged: entry " + std::to_string(i) +
-                               " reaches outside the file.");
+            throw ArchiveError("The archive is damaged: entry " + std::to_string(i) + " reaches outside the file.");
     }
     return invoker;
 }
@@ -44,9 +43,13 @@ TResEntry TRes_invoker::GetEntry(std::int32_t index) const {
     return entry;
 }
 
+std::string_view TRes_invoker::StoredStream(const TResEntry& entry) const {
+    return {reinterpret_cast<const char*>(Archive) + entry.Offset, static_cast<std::uint32_t>(entry.Size)};
+}
+
 void TRes_invoker::ExtractEntry(std::int32_t index, Stream& dest) const {
-    TResEntry entry = GetEntry(index);
-    MemoryView source(Archive + entry.Offset, static_cast<std::uint32_t>(entry.Size));
+    const std::string_view stored = StoredStream(index);
+    MemoryView source(stored.data(), stored.size());
     DecompressStream(source, dest);
 }
 

@@ -34,6 +34,9 @@ public:
     // No range check: callers keep 0 <= index < EntryCount().
     void GetEntry(std::int32_t index, TResEntry& entry) const;
     TResEntry GetEntry(std::int32_t index) const;
+    // An entry's zlib stream as the archive holds it.
+    std::string_view StoredStream(const TResEntry& entry) const;
+    std::string_view StoredStream(std::int32_t index) const { return StoredStream(GetEntry(index)); }
     // Inflates the entry and writes it at dest's position.
     void ExtractEntry(std::int32_t index, Stream& dest) const;
 

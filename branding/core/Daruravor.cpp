@@ -32,8 +32,7 @@ void TDaruravor::Rebrand(FileStream& output) {
                 target.Seek(0);
                 layout.AddCompressed(record, target, Level);
             } else {
-                layout.AddStored(record, std::string_view(reinterpret_cast<const char*>(invoker_.Archive) + record.Offset,
-                                                          static_cast<std::uint32_t>(record.Size)));
+                layout.AddStored(record, invoker_.StoredStream(record));
             }
         }
         layout.Finish();

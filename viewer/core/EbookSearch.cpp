@@ -45,8 +45,8 @@ std::string SearchProgressText(std::int32_t i, std::int32_t n) {
     return std::to_string(percent) + " percent done";
 }
 
-void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSensitive,
-                 const SearchEvents& events, std::uint64_t pageLimit) {
+void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSensitive, const SearchEvents& events,
+                 std::uint64_t pageLimit) {
     const std::int32_t n = archive.EntryCount();
     if (n < 3) return;
     // Runs on a worker: whether entry i holds the text. The page is inflated and counted a piece
@@ -54,7 +54,8 @@ void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSe
     const auto search = [&archive, text, caseSensitive, pageLimit](std::int32_t i) {
         const TResEntry entry = archive.GetEntry(i);
         if (IsBinaryExtension(ExtensionOf(EntryName(entry)))) return false;
-        Inflater inflater(archive.Archive + entry.Offset, static_cast<std::uint32_t>(entry.Size), pageLimit);
+        const std::string_view stored = archive.StoredStream(entry);
+        Inflater inflater(stored.data(), stored.size(), pageLimit);
         OccurrenceCounter counter(std::string(text), caseSensitive);
         std::string piece(SearchPieceBytes, '\0');
         try {

@@ -13,16 +13,6 @@ namespace {
 // Inflated bytes taken at a time by the highlighter and by the check.
 constexpr std::size_t PieceBytes = 16 * 1024;
 
-struct EntryBytes {
-    const unsigned char* Data;
-    std::size_t Size;
-};
-
-EntryBytes BytesOf(const TRes_invoker& invoker, std::int32_t entry) {
-    const TResEntry record = invoker.GetEntry(entry);
-    return {invoker.Archive + record.Offset, static_cast<std::uint32_t>(record.Size)};
-}
-
 }  // namespace
 
 InflatedEntries::InflatedEntries(const TRes_invoker& invoker, std::vector<std::int32_t> entries, std::uint64_t limit,
@@ -59,8 +49,8 @@ std::size_t InflatedEntries::Inflate(char* buffer, std::size_t capacity) {
             ended_ = true;
             return 0;
         }
-        const EntryBytes bytes = BytesOf(invoker_, entries_[next_++]);
-        current_.emplace(bytes.Data, bytes.Size, limit_);
+        const std::string_view stored = invoker_.StoredStream(entries_[next_++]);
+        current_.emplace(stored.data(), stored.size(), limit_);
     }
     std::size_t made = 0;
     if (highlighter_) {
@@ -75,15 +65,11 @@ std::size_t InflatedEntries::Inflate(char* buffer, std::size_t capacity) {
     return made;
 }
 
-StoredEntry::StoredEntry(const TRes_invoker& invoker, std::int32_t entry) {
-    const EntryBytes bytes = BytesOf(invoker, entry);
-    data_ = bytes.Data;
-    size_ = bytes.Size;
-}
+StoredEntry::StoredEntry(const TRes_invoker& invoker, std::int32_t entry) : stored_(invoker.StoredStream(entry)) {}
 
 std::size_t StoredEntry::Read(char* buffer, std::size_t capacity) {
-    const std::size_t n = std::min(capacity, size_ - sent_);
-    std::memcpy(buffer, data_ + sent_, n);
+    const std::size_t n = std::min(capacity, stored_.size() - sent_);
+    std::memcpy(buffer, stored_.data() + sent_, n);
     sent_ += n;
     return n;
 }
@@ -99,8 +85,8 @@ std::optional<EntryCheck> EntryChecks::Check(const TRes_invoker& invoker, std::i
     if (std::optional<EntryCheck> known = Known(entry)) return known;
     EntryCheck check;
     try {
-        const EntryBytes bytes = BytesOf(invoker, entry);
-        Inflater inflater(bytes.Data, bytes.Size, limit_);
+        const std::string_view stored = invoker.StoredStream(entry);
+        Inflater inflater(stored.data(), stored.size(), limit_);
         std::string piece(PieceBytes, '\0');
         std::uint64_t total = 0;
         while (!inflater.Ended()) {

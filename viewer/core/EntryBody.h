@@ -12,6 +12,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,11 +49,10 @@ class StoredEntry final : public BodySource {
 public:
     StoredEntry(const TRes_invoker& invoker, std::int32_t entry);
     std::size_t Read(char* buffer, std::size_t capacity) override;
-    std::optional<std::uint64_t> Length() const override { return size_; }
+    std::optional<std::uint64_t> Length() const override { return stored_.size(); }
 
 private:
-    const unsigned char* data_;
-    std::size_t size_;
+    std::string_view stored_;
     std::size_t sent_ = 0;
 };
 
