@@ -3,7 +3,6 @@
 #include "builder/app/ListBoxItems.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,10 +13,6 @@ namespace quill::builder {
 
 void TBuilderForm::CreateBookmarksTab() {
     Bookmarks.TeTabSheet6 = Named<QWidget>("TeTabSheet6");
-    auto* grid = new QGridLayout(Bookmarks.TeTabSheet6);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setHorizontalSpacing(14);
-
     auto* left = new QVBoxLayout;
     const LabeledEdit name = MakeLabeledEdit(Bookmarks.TeTabSheet6, "TeLabeledEdit3", QStringLiteral("Bookmark name"));
     Bookmarks.TeLabeledEdit3 = name.Edit;
@@ -35,27 +30,14 @@ void TBuilderForm::CreateBookmarksTab() {
                                QStringLiteral("Bookmarks appear on the eBook's navigation page. Drag a bookmark "
                                               "onto another to change their order."),
                                Bookmarks.TeTabSheet6);
-    note->setWordWrap(true);
     left->addWidget(name.Box);
     left->addSpacing(4);
     left->addWidget(Bookmarks.Label1);
     left->addWidget(Bookmarks.TeComboBox1);
-    left->addSpacing(8);
-    left->addWidget(Bookmarks.tefxButton6);
-    left->addWidget(Bookmarks.tefxButton7);
-    left->addSpacing(12);
-    left->addWidget(note);
-    left->addStretch(1);
-    grid->addLayout(left, 0, 0, 2, 1);
-
     auto* listLabel = Named<QLabel>("BookmarkListLabel", QStringLiteral("Bookmarks"), Bookmarks.TeTabSheet6);
     Bookmarks.TeListBox3 = Named<DragListBox>("TeListBox3", Bookmarks.TeTabSheet6);
-    SetBuddy(listLabel, Bookmarks.TeListBox3);
-    grid->addWidget(listLabel, 0, 1);
-    grid->addWidget(Bookmarks.TeListBox3, 1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(1, 1);
+    LayOutListTab(Bookmarks.TeTabSheet6, left, Bookmarks.tefxButton6, Bookmarks.tefxButton7, note, listLabel,
+                  Bookmarks.TeListBox3);
 
     Bookmarks.TeListBox3->AcceptDrag = [this] { return ListBox3DragOver(); };
     connect(Bookmarks.TeListBox3, &DragListBox::dragStarted, this, &TBuilderForm::ListBox3StartDrag);

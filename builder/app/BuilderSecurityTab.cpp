@@ -13,10 +13,6 @@ namespace quill::builder {
 
 void TBuilderForm::CreateSecurityTab() {
     Security.TeTabSheet4 = Named<QWidget>("TeTabSheet4");
-    auto* grid = new QGridLayout(Security.TeTabSheet4);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setHorizontalSpacing(14);
-
     auto* left = new QVBoxLayout;
     const LabeledEdit user = MakeLabeledEdit(Security.TeTabSheet4, "TeLabeledEdit1", QStringLiteral("User name/ID"));
     Security.TeLabeledEdit1 = user.Edit;
@@ -34,25 +30,12 @@ void TBuilderForm::CreateSecurityTab() {
                                QStringLiteral("When the list holds users, the eBook asks the reader for a user name "
                                               "and password before it shows any page."),
                                Security.TeTabSheet4);
-    note->setWordWrap(true);
     left->addWidget(user.Box);
     left->addLayout(passwordRow);
-    left->addSpacing(8);
-    left->addWidget(Security.tefxButton3);
-    left->addWidget(Security.tefxButton4);
-    left->addSpacing(12);
-    left->addWidget(note);
-    left->addStretch(1);
-    grid->addLayout(left, 0, 0, 2, 1);
-
     auto* listLabel = Named<QLabel>("UserListLabel", QStringLiteral("Users"), Security.TeTabSheet4);
     Security.TeListBox2 = Named<QListWidget>("TeListBox2", Security.TeTabSheet4);
-    SetBuddy(listLabel, Security.TeListBox2);
-    grid->addWidget(listLabel, 0, 1);
-    grid->addWidget(Security.TeListBox2, 1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(1, 1);
+    LayOutListTab(Security.TeTabSheet4, left, Security.tefxButton3, Security.tefxButton4, note, listLabel,
+                  Security.TeListBox2);
     AcceptSingleLine(Security.TeLabeledEdit1);
     AcceptSingleLine(Security.TeLabeledEdit2);
     connect(Security.tefxButton3, &QPushButton::clicked, this, &TBuilderForm::BitBtn3Click);

@@ -5,14 +5,16 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QValidator>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <memory>
 #include <stdexcept>
@@ -230,6 +232,27 @@ void SetBuddy(QLabel* label, QWidget* control) {
     QString name = label->text();
     name.remove(QLatin1Char('&'));
     control->setAccessibleName(name.trimmed());
+}
+
+void LayOutListTab(QWidget* tab, QVBoxLayout* entries, QPushButton* add, QPushButton* remove, QLabel* note,
+                   QLabel* listLabel, QWidget* list) {
+    auto* grid = new QGridLayout(tab);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(14);
+    note->setWordWrap(true);
+    entries->addSpacing(8);
+    entries->addWidget(add);
+    entries->addWidget(remove);
+    entries->addSpacing(12);
+    entries->addWidget(note);
+    entries->addStretch(1);
+    grid->addLayout(entries, 0, 0, 2, 1);
+    SetBuddy(listLabel, list);
+    grid->addWidget(listLabel, 0, 1);
+    grid->addWidget(list, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(1, 1);
 }
 
 }  // namespace quill::builder

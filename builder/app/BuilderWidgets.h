@@ -16,6 +16,8 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 
 namespace quill::builder {
 
@@ -146,5 +148,11 @@ void AcceptSingleLine(QLineEdit* edit);
 
 // Makes label the visible and accessible name of control.
 void SetBuddy(QLabel* label, QWidget* control);
+
+// Lays out a tab of entries and their list: down the left the entry controls already in
+// entries, then the add and remove buttons and the note; on the right the list under its
+// label, taking the height.
+void LayOutListTab(QWidget* tab, QVBoxLayout* entries, QPushButton* add, QPushButton* remove, QLabel* note,
+                   QLabel* listLabel, QWidget* list);
 
 }  // namespace quill::builder
