@@ -30,9 +30,7 @@ std::string Derive(std::string_view password, std::string_view salt, int iterati
 }  // namespace
 
 std::string MakePasswordVerifier(std::string_view password, int iterations) {
-    std::string salt(SaltSize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
-        throw std::runtime_error("No random bytes for a password salt.");
+    const std::string salt = RandomBytes(SaltSize, "a password salt");
     return std::string(Prefix) + std::to_string(iterations) + "$" + EncodeHex(salt) + "$" +
            EncodeHex(Derive(password, salt, iterations, HashSize));
 }
@@ -85,6 +83,13 @@ bool CheckPassword(std::string_view stored, std::string_view typed) {
     const std::optional<VerifierParts> parts = SplitVerifier(stored);
     if (!parts) return false;
     return SameBytes(Derive(typed, parts->Salt, parts->Iterations, parts->Hash.size()), parts->Hash);
+}
+
+std::string RandomBytes(std::size_t count, std::string_view purpose) {
+    std::string bytes(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) != 1)
+        throw std::runtime_error("No random bytes for " + std::string(purpose) + ".");
+    return bytes;
 }
 
 }  // namespace quill

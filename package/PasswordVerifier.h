@@ -2,6 +2,7 @@
 // Password verifiers: distributed files carry "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>"
 // instead of a clear password.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,9 @@ bool CheckPassword(std::string_view stored, std::string_view typed);
 
 // Constant-time comparison of two byte strings.
 bool SameBytes(std::string_view a, std::string_view b);
+
+// count bytes from the system's random source; what they are for names them in the error
+// raised when there are none.
+std::string RandomBytes(std::size_t count, std::string_view purpose);
 
 }  // namespace quill
