@@ -122,10 +122,12 @@ private:
     PageResponse ServeEntry(const PageRequest& request);
     // The entries whose key matches the path, in directory order.
     std::vector<std::int32_t> MatchingEntries(const std::string& path) const;
-    // The answer for the entries once each has been checked: the first one's error, the not-found
-    // page (committing) when all are empty, else their bytes, highlighted on an HTML page while
-    // highlighting is on, else the stored stream when the request takes deflate and one matches.
-    PageResponse AnswerEntries(const std::string& path, const std::vector<std::int32_t>& entries, bool acceptsDeflate,
+    // The answer for the entries given their checks, one each: the first one's error, the
+    // not-found page (committing) when all are empty, else their bytes, highlighted on an HTML
+    // page while highlighting is on, else the stored stream when the request takes deflate and
+    // one matches.
+    PageResponse AnswerEntries(const std::string& path, const std::vector<std::int32_t>& entries,
+                               const std::vector<EntryCheck>& checks, bool acceptsDeflate,
                                const HighlightState& highlight);
 
     // EntryKey and index of every entry, sorted by key, then by index.

@@ -103,20 +103,28 @@ PageResponse TEbookManager::ServeEntry(const PageRequest& request) {
     const std::string& path = request.Path;
     std::vector<std::int32_t> entries = MatchingEntries(path);
     const HighlightState highlight = Highlight();
-    if (std::all_of(entries.begin(), entries.end(),
-                    [this](std::int32_t index) { return checks_.Known(index).has_value(); }))
-        return AnswerEntries(path, entries, request.AcceptsDeflate, highlight);
+    std::vector<EntryCheck> known;
+    for (const std::int32_t index : entries) {
+        std::optional<EntryCheck> check = checks_.Known(index);
+        if (!check) break;
+        known.push_back(std::move(*check));
+    }
+    if (known.size() == entries.size()) return AnswerEntries(path, entries, known, request.AcceptsDeflate, highlight);
     // An entry's stream is checked whole once before it is served: slow work for the server's
     // workers, done only while the manager is still there, and stopped between pieces when asked.
     PageResponse checking;
-    checking.Deferred = [this, path, entries = std::move(entries), acceptsDeflate = request.AcceptsDeflate,
-                         highlight, life = life_](std::stop_token stop) -> PageResponse {
+    checking.Deferred = [this, path, entries = std::move(entries), acceptsDeflate = request.AcceptsDeflate, highlight,
+                         life = life_](std::stop_token stop) -> PageResponse {
         std::shared_lock alive(life->Lock);
         if (life->Ended) return {};
-        for (const std::int32_t index : entries)
-            if (!checks_.Check(*Invoker, index, stop)) return {};
+        std::vector<EntryCheck> checks;
+        for (const std::int32_t index : entries) {
+            std::optional<EntryCheck> check = checks_.Check(*Invoker, index, stop);
+            if (!check) return {};
+            checks.push_back(std::move(*check));
+        }
         if (stop.stop_requested()) return {};
-        return AnswerEntries(path, entries, acceptsDeflate, highlight);
+        return AnswerEntries(path, entries, checks, acceptsDeflate, highlight);
     };
     return checking;
 }
@@ -131,10 +139,10 @@ std::vector<std::int32_t> TEbookManager::MatchingEntries(const std::string& path
 }
 
 PageResponse TEbookManager::AnswerEntries(const std::string& path, const std::vector<std::int32_t>& entries,
-                                          bool acceptsDeflate, const HighlightState& highlight) {
+                                          const std::vector<EntryCheck>& checks, bool acceptsDeflate,
+                                          const HighlightState& highlight) {
     bool empty = true;
-    for (const std::int32_t index : entries) {
-        const EntryCheck check = *checks_.Known(index);
+    for (const EntryCheck& check : checks) {
         // One answer for a damaged entry whatever the request takes: the error's text, as a page.
         if (!check.Error.empty()) return HtmlAnswer(200, check.Error);
         empty = empty && check.Empty;
