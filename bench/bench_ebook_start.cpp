@@ -1,9 +1,12 @@
-// Ebook start: wall time from starting a built ebook until its start page is on screen, against
-// a minimal Qt WebEngine program showing the same page from a file. Each page paints a bar of a
-// colour of its own last; the time runs from the program's start until the X display shows it.
-// Two books: one generated page, and Debian's cppreference-doc-en-html (4,527 files, its start
-// page with its style sheets and scripts) when it is installed (scripts/bench installs it).
-// Needs a display (scripts/bench runs it under xvfb-run).
+// Ebook start: wall time from starting a built ebook until the page area of its window shows
+// the start page's final picture, against a minimal Qt WebEngine program showing the same page
+// from its file. The page is served as it is; the benchmark looks at the screen every 0.5 ms,
+// at the page area only (the ebook's view, not its menu, toolbar or status line; the reference
+// program's whole view), until that area has stayed the same long enough to be final, and takes
+// the time of the look that first showed the final picture. Two books: one generated page, and
+// Debian's cppreference-doc-en-html (4,527 files, its start page with its style sheets and
+// scripts) when it is installed (scripts/bench installs it). Needs a display (scripts/bench runs
+// it under xvfb-run).
 
 #include "bench/BenchSupport.h"
 #include "bench/RealBooks.h"
@@ -14,17 +17,23 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <stdexcept>
 #include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 extern char** environ;
@@ -32,63 +41,124 @@ extern char** environ;
 namespace quill::bench {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr auto ShowTimeout = std::chrono::seconds(60);
-// How often the screen is looked at; a look itself takes about 0.1 ms.
+// How often the screen is looked at.
 constexpr auto PollInterval = std::chrono::microseconds(500);
+// How long the page area must stay the same for its picture to count as final: far longer than
+// any pause between two pictures of a page on its way to the screen.
+constexpr auto FinalAfter = std::chrono::seconds(2);
 constexpr const char* ViewerLibrary = QUILL_BIN_DIR "/folioview.dll";
 constexpr const char* RealBookStartPage = "en/index.html";
 
-// The colour of a bar that the page paints last: fixed at the foot of its view, after everything
-// else in its body, so that it is on screen once the page's content is.
-constexpr std::uint32_t MarkerRgb = 0xff00ff;
+// A rectangle of the screen.
+struct Area {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Empty() const { return Width <= 0 || Height <= 0; }
+    bool operator==(const Area&) const = default;
+};
 
-// The page with the bar at the end of its body.
-std::string WithPaintMarker(std::string page) {
-    const std::string marker =
-        "<div style=\"position:fixed;left:0;right:0;bottom:0;height:8px;background:#ff00ff\"></div>";
-    page.insert(page.rfind("</body>"), marker);
-    return page;
+// The pixels of an area, row by row, 24-bit colour in 32 bits each.
+struct Picture {
+    Area Where;
+    std::vector<std::uint32_t> Pixels;
+
+    bool operator==(const Picture&) const = default;
+    std::uint32_t At(int x, int y) const {
+        return Pixels[static_cast<std::size_t>(y - Where.Y) * Where.Width + (x - Where.X)];
+    }
+    // The part of the picture inside area, which lies within it.
+    Picture Part(const Area& area) const {
+        Picture part{area, {}};
+        part.Pixels.reserve(static_cast<std::size_t>(area.Width) * area.Height);
+        for (int y = area.Y; y < area.Y + area.Height; ++y) {
+            const auto row =
+                Pixels.begin() + static_cast<std::ptrdiff_t>(y - Where.Y) * Where.Width + (area.X - Where.X);
+            part.Pixels.insert(part.Pixels.end(), row, row + area.Width);
+        }
+        return part;
+    }
+};
+
+// The smallest area holding every pixel of the picture for which keep is true; empty when none.
+template <class Keep>
+Area BoundsOf(const Picture& picture, Keep keep) {
+    int left = picture.Where.X + picture.Where.Width, right = picture.Where.X - 1;
+    int top = picture.Where.Y + picture.Where.Height, bottom = picture.Where.Y - 1;
+    for (int y = picture.Where.Y; y < picture.Where.Y + picture.Where.Height; ++y)
+        for (int x = picture.Where.X; x < picture.Where.X + picture.Where.Width; ++x)
+            if (keep(x, y))
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    if (right < left) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// The X display as the reader sees it: one column of the root window through the screen's centre,
-// where both programs place their windows.
-class ScreenColumn {
+// The X display as the reader sees it, read through shared memory (a look at an 800 x 600 area
+// takes some 0.4 ms, half the time it takes through the socket).
+class Screen {
 public:
-    ScreenColumn() : connection_(xcb_connect(nullptr, nullptr)) {
+    Screen() : connection_(xcb_connect(nullptr, nullptr)) {
         if (xcb_connection_has_error(connection_) != 0) throw std::runtime_error("cannot open the display");
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         root_ = screen->root;
-        x_ = static_cast<std::int16_t>(screen->width_in_pixels / 2);
-        height_ = screen->height_in_pixels;
+        whole_ = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        const std::size_t bytes = static_cast<std::size_t>(whole_.Width) * whole_.Height * 4;
+        segment_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (segment_ < 0) throw std::runtime_error("cannot make a shared memory segment");
+        memory_ = shmat(segment_, nullptr, SHM_RDONLY);
+        shmctl(segment_, IPC_RMID, nullptr);  // gone once both sides have let go
+        if (memory_ == reinterpret_cast<void*>(-1)) throw std::runtime_error("cannot attach shared memory");
+        shared_ = xcb_generate_id(connection_);
+        xcb_generic_error_t* error =
+            xcb_request_check(connection_, xcb_shm_attach_checked(connection_, shared_, segment_, 0));
+        if (error != nullptr) {
+            std::free(error);
+            throw std::runtime_error("the display cannot share memory (MIT-SHM)");
+        }
     }
-    ~ScreenColumn() { xcb_disconnect(connection_); }
-    ScreenColumn(const ScreenColumn&) = delete;
-    ScreenColumn& operator=(const ScreenColumn&) = delete;
+    ~Screen() {
+        xcb_shm_detach(connection_, shared_);
+        xcb_disconnect(connection_);
+        shmdt(memory_);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
 
-    // The column's pixels, 24-bit colour each; empty when the display could not give them.
-    std::vector<std::uint32_t> Pixels() {
-        std::vector<std::uint32_t> column;
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x_, 0, 1, height_, ~0u), nullptr);
-        if (image == nullptr) return column;
-        // 24-bit depth comes as 32 bits a pixel, blue first.
-        const std::uint8_t* bytes = xcb_get_image_data(image);
-        const int length = xcb_get_image_data_length(image);
-        for (int at = 0; at + 3 < length; at += 4)
-            column.push_back(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16));
+    const Area& Whole() const { return whole_; }
+
+    // The area's picture; no pixels when the display could not give them.
+    Picture Grab(const Area& area) {
+        Picture picture{area, {}};
+        xcb_shm_get_image_reply_t* image = xcb_shm_get_image_reply(
+            connection_,
+            xcb_shm_get_image(connection_, root_, static_cast<std::int16_t>(area.X), static_cast<std::int16_t>(area.Y),
+                              static_cast<std::uint16_t>(area.Width), static_cast<std::uint16_t>(area.Height), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, shared_, 0),
+            nullptr);
+        if (image == nullptr) return picture;
+        // 24-bit depth comes as 32 bits a pixel, blue first; the top byte is not colour.
+        const std::size_t pixels = static_cast<std::size_t>(area.Width) * area.Height;
+        if (image->size == pixels * 4) {
+            picture.Pixels.resize(pixels);
+            std::memcpy(picture.Pixels.data(), memory_, pixels * 4);
+            for (std::uint32_t& pixel : picture.Pixels) pixel &= 0xffffff;
+        }
         std::free(image);
-        return column;
-    }
-
-    static bool Holds(const std::vector<std::uint32_t>& column, std::uint32_t rgb) {
-        return std::find(column.begin(), column.end(), rgb) != column.end();
+        return picture;
     }
 
 private:
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
-    std::int16_t x_ = 0;
-    std::uint16_t height_ = 0;
+    Area whole_;
+    int segment_ = -1;
+    void* memory_ = nullptr;
+    xcb_shm_seg_t shared_ = 0;
 };
 
 void Put16(std::string& out, unsigned value) {
@@ -101,8 +171,8 @@ void Put32(std::string& out, unsigned value) {
     Put16(out, value >> 16);
 }
 
-constexpr unsigned Side = 16;                       // pixels of the icon and the glyphs
-constexpr unsigned PixelBytes = Side * Side * 4;    // 32 bits per pixel
+constexpr unsigned Side = 16;                     // pixels of the icon and the glyphs
+constexpr unsigned PixelBytes = Side * Side * 4;  // 32 bits per pixel
 constexpr unsigned InfoHeaderSize = 40;
 
 // The bitmap header of a 16 x 16 picture, 32 bits per pixel, of height rows.
@@ -156,38 +226,125 @@ void WriteEbook(const std::string& path, const std::filesystem::path& root, std:
     writer.WriteEbookArchive(out, QUILL_BIN_DIR, {});
 }
 
-// One book: its folder of pages, the start page's file there, and the ebook built of it.
+// One book: the start page's file, and the ebook built of it.
 struct Book {
     std::filesystem::path startFile;
     std::string ebook;
 };
+
+// Where a program shows its window and, inside it, the page.
+struct Layout {
+    Area Window;
+    Area Page;
+};
+
+// The colour of the page that finds a program's page area.
+constexpr std::uint32_t PageAreaRgb = 0xff00ff;
+constexpr const char* PageAreaPage =
+    "<!DOCTYPE html><html style=\"background:#ff00ff\"><head><title>area</title></head><body></body></html>";
+
+class StartedProgram {
+public:
+    explicit StartedProgram(const std::vector<std::string>& argv) {
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        // The engine's start-up messages would bury the figures.
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawn(&pid_, args[0], &quiet, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (failed != 0) throw std::runtime_error("cannot start " + argv[0]);
+    }
+    ~StartedProgram() {
+        if (ended_) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool Ended() {
+        if (!ended_) ended_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
+        return ended_;
+    }
+
+private:
+    pid_t pid_ = 0;
+    bool ended_ = false;
+};
+
+// Waits until the screen shows nothing but what it showed before a program started.
+void WaitUntilGone(Screen& screen, const Picture& before) {
+    const auto gone = Clock::now();
+    while (screen.Grab(before.Where) != before && Clock::now() - gone < std::chrono::seconds(5))
+        std::this_thread::sleep_for(PollInterval);
+}
+
+// Starts the program on a page of one colour and finds its window (what differs from the empty
+// screen) and its page area (where that colour shows).
+Layout FindLayout(Screen& screen, const std::vector<std::string>& argv) {
+    const Picture empty = screen.Grab(screen.Whole());
+    Layout layout;
+    {
+        StartedProgram program(argv);
+        const auto start = Clock::now();
+        Area last;
+        auto steadySince = start;
+        while (Clock::now() - start < ShowTimeout && !program.Ended()) {
+            const Picture now = screen.Grab(screen.Whole());
+            const Area page = BoundsOf(now, [&](int x, int y) { return now.At(x, y) == PageAreaRgb; });
+            if (page != last) last = page, steadySince = Clock::now();
+            if (!page.Empty() && Clock::now() - steadySince > std::chrono::milliseconds(500)) {
+                layout.Page = page;
+                layout.Window = BoundsOf(now, [&](int x, int y) { return now.At(x, y) != empty.At(x, y); });
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    WaitUntilGone(screen, empty);
+    if (layout.Page.Empty()) throw std::runtime_error("the page area of " + argv[0] + " did not show");
+    std::fprintf(stderr, "%s: window %dx%d at %d,%d, page area %dx%d at %d,%d\n",
+                 std::filesystem::path(argv[0]).filename().c_str(), layout.Window.Width, layout.Window.Height,
+                 layout.Window.X, layout.Window.Y, layout.Page.Width, layout.Page.Height, layout.Page.X, layout.Page.Y);
+    return layout;
+}
 
 struct StartFixture {
     StartFixture() {
         const bool libraryBuilt = std::filesystem::exists(ViewerLibrary);
         std::mt19937 random(5);
         generated.startFile = folder.Path() / "page" / "index.htm";
-        WriteFile(generated.startFile, WithPaintMarker(GeneratePage(random, 20000)));
+        WriteFile(generated.startFile, GeneratePage(random, 20000));
+        const std::filesystem::path areaPage = folder.Path() / "area" / "index.htm";
+        WriteFile(areaPage, PageAreaPage);
+        reference = FindLayout(screen, {QUILL_REFERENCE_BROWSER, areaPage.string()});
         if (libraryBuilt) {
             generated.ebook = (folder.Path() / "ebook").string();
             WriteEbook(generated.ebook, folder.Path() / "page", {"index.htm"}, "index.htm");
+            // Every ebook here has the same window: the same settings, another page.
+            const std::string areaBook = (folder.Path() / "area.exe").string();
+            WriteEbook(areaBook, folder.Path() / "area", {"index.htm"}, "index.htm");
+            ebook = FindLayout(screen, {areaBook});
         }
 
         if (!std::filesystem::exists(CppReferenceFolder)) return;
-        const std::filesystem::path root = folder.Path() / "realbook";
-        std::filesystem::copy(CppReferenceFolder, root, std::filesystem::copy_options::recursive);
-        real.startFile = root / RealBookStartPage;
-        WriteFile(real.startFile, WithPaintMarker(ReadWholeFile(real.startFile.string())));
+        real.startFile = std::filesystem::path(CppReferenceFolder) / RealBookStartPage;
         if (libraryBuilt) {
             real.ebook = (folder.Path() / "realbook.exe").string();
             std::string start = RealBookStartPage;
             std::replace(start.begin(), start.end(), '/', '\\');
-            WriteEbook(real.ebook, root, ListCorpus({root.string()}).Pages, start);
+            const RealCorpus corpus = ListCorpus({CppReferenceFolder});
+            WriteEbook(real.ebook, corpus.Root, corpus.Pages, start);
         }
     }
 
     TempFolder folder;
-    ScreenColumn screen;
+    Screen screen;
+    Layout reference;
+    Layout ebook;
     Book generated;
     Book real;
 };
@@ -197,67 +354,78 @@ StartFixture& Fixture() {
     return fixture;
 }
 
-// Seconds from starting a program until its window and until its page are on screen.
+// Seconds from starting a program until its window first shows, and until its page area first
+// shows the picture it then keeps; the mean and the longest time between two looks at the screen.
 struct StartTimes {
     double Window = 0;
     double Page = 0;
+    double MeanGap = 0;
+    double LongestGap = 0;
+    Picture Final;
 };
 
-// Starts the program and watches the screen until its page shows, then ends the program;
-// nothing when the program ended first or the page did not show in time.
-std::optional<StartTimes> TimeToPainted(const std::vector<std::string>& argv) {
-    ScreenColumn& screen = Fixture().screen;
-    const std::vector<std::uint32_t> empty = screen.Pixels();
-    if (empty.empty() || ScreenColumn::Holds(empty, MarkerRgb)) return std::nullopt;  // a window of a run before
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const auto since = [start] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    pid_t pid = 0;
-    // The engine's start-up messages would bury the figures.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawn(&pid, args[0], &quiet, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (failed != 0) return std::nullopt;
-    StartTimes times;
+// Starts the program and watches its window until the page area has kept one picture for
+// FinalAfter, then ends the program; nothing when the program ended first or its page did not
+// settle in time.
+std::optional<StartTimes> TimeToFinalPicture(const std::vector<std::string>& argv, const Layout& layout) {
+    Screen& screen = Fixture().screen;
+    const Picture empty = screen.Grab(layout.Window);
+    if (empty.Pixels.empty()) return std::nullopt;
+    const Picture emptyPage = empty.Part(layout.Page);
     std::optional<StartTimes> result;
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() - start < ShowTimeout) {
-        const std::vector<std::uint32_t> column = screen.Pixels();
-        if (times.Window == 0 && column != empty) times.Window = since();
-        if (ScreenColumn::Holds(column, MarkerRgb)) {
-            times.Page = since();
-            result = times;
-            break;
+    {
+        StartedProgram program(argv);
+        const auto start = Clock::now();
+        const auto since = [start](Clock::time_point at) { return std::chrono::duration<double>(at - start).count(); };
+        StartTimes times;
+        Picture page = emptyPage;
+        auto changed = start;
+        auto previousLook = start;
+        int looks = 0;
+        for (auto next = start; Clock::now() - start < ShowTimeout && !program.Ended(); next += PollInterval) {
+            std::this_thread::sleep_until(next);
+            const auto look = Clock::now();
+            const Picture window = screen.Grab(layout.Window);
+            if (window.Pixels.empty()) break;
+            times.LongestGap = std::max(times.LongestGap, since(look) - since(previousLook));
+            previousLook = look;
+            if (times.Window == 0 && window != empty) times.Window = since(look);
+            Picture now = window.Part(layout.Page);
+            if (now != page) page = std::move(now), changed = look;
+            ++looks;
+            if (times.Window != 0 && page != emptyPage && look - changed >= FinalAfter) {
+                times.Page = since(changed);
+                times.MeanGap = since(look) / looks;
+                times.Final = std::move(page);
+                result = std::move(times);
+                break;
+            }
+            next = std::max(next, look - PollInterval);  // a slow look does not bring a burst after it
         }
-        ended = waitpid(pid, nullptr, WNOHANG) == pid;
-        std::this_thread::sleep_for(PollInterval);
     }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    // The window goes before the next start.
-    const auto gone = std::chrono::steady_clock::now();
-    while (screen.Pixels() != empty && std::chrono::steady_clock::now() - gone < std::chrono::seconds(5))
-        std::this_thread::sleep_for(PollInterval);
+    WaitUntilGone(screen, empty);
     return result;
 }
 
-void Measure(benchmark::State& state, const std::vector<std::string>& argv) {
+void Measure(benchmark::State& state, const std::vector<std::string>& argv, const Layout& layout) {
+    // Every start of a program must end on the same picture, or one stopped short of the page.
+    static std::map<std::string, Picture> finals;
     for (auto _ : state) {
-        const std::optional<StartTimes> times = TimeToPainted(argv);
+        std::optional<StartTimes> times = TimeToFinalPicture(argv, layout);
         if (!times) {
-            state.SkipWithError("the program ended, or its page was not on screen within 60 s");
+            state.SkipWithError("the program ended, or its page did not settle within 60 s");
+            break;
+        }
+        auto [known, first] = finals.try_emplace(argv.back(), times->Final);
+        if (!first && known->second != times->Final) {
+            state.SkipWithError("the page's final picture differs from that of an earlier start");
             break;
         }
         state.SetIterationTime(times->Page);
         state.counters["window_ms"] = times->Window * 1e3;
+        state.counters["after_window_ms"] = (times->Page - times->Window) * 1e3;
+        state.counters["look_ms"] = times->MeanGap * 1e3;
+        state.counters["gap_ms"] = times->LongestGap * 1e3;
     }
 }
 
@@ -270,7 +438,7 @@ void StartBook(benchmark::State& state, const Book& book) {
         state.SkipWithError("the viewer library folioview.dll is not built yet");
         return;
     }
-    Measure(state, {book.ebook});
+    Measure(state, {book.ebook}, Fixture().ebook);
 }
 
 void ReferenceBrowser(benchmark::State& state, const Book& book) {
@@ -278,7 +446,7 @@ void ReferenceBrowser(benchmark::State& state, const Book& book) {
         state.SkipWithError("cppreference-doc-en-html is not installed");
         return;
     }
-    Measure(state, {QUILL_REFERENCE_BROWSER, book.startFile.string()});
+    Measure(state, {QUILL_REFERENCE_BROWSER, book.startFile.string()}, Fixture().reference);
 }
 
 void StartEbook(benchmark::State& state) { StartBook(state, Fixture().generated); }
@@ -302,11 +470,11 @@ int main(int argc, char** argv) {
     using namespace quill::bench;
     Collector collector;
     if (!RunAll(&argc, argv, collector)) return 1;
-    PrintComparison("ebook start to start page on screen", collector.SecondsPerIteration("StartEbook") * 1e3, "ms",
+    PrintComparison("ebook start to the page's final picture", collector.SecondsPerIteration("StartEbook") * 1e3, "ms",
                     "Qt WebEngine program, page from a file",
                     collector.SecondsPerIteration("ReferenceBrowserLimit") * 1e3, false);
     if (collector.SecondsPerIteration("StartRealBook") > 0)
-        PrintComparison("cppreference book start to start page on screen",
+        PrintComparison("cppreference book start to the page's final picture",
                         collector.SecondsPerIteration("StartRealBook") * 1e3, "ms",
                         "Qt WebEngine program, the same page from its files",
                         collector.SecondsPerIteration("ReferenceRealBookLimit") * 1e3, false);
