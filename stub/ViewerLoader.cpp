@@ -2,8 +2,10 @@
 
 #include "package/ArchiveFormat.h"
 #include "package/ElfImage.h"
+#include "package/Inflater.h"
 #include "package/ZStreams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -16,6 +18,10 @@ namespace quill::stub {
 namespace {
 
 constexpr std::uint64_t LibraryLimitMiB = MaxInflatedEntrySize >> 20;
+// The first piece is room for a library a few times its stored size, which then inflates in one
+// call of the faster decoder; a larger one goes on in pieces of this size.
+constexpr std::size_t StoredSizeFactor = 8;
+constexpr std::size_t MostPieceBytes = std::size_t{16} << 20;
 
 [[noreturn]] void FailWithErrno(const char* what) { throw StubError(std::string(what) + std::strerror(errno)); }
 
@@ -42,10 +48,12 @@ std::unique_ptr<FileStream> ExtractViewerLibrary(const TRes_invoker& invoker) {
     const int fd = ::memfd_create(ViewerLibraryEntryName, MFD_CLOEXEC);
     if (fd < 0) FailWithErrno("cannot hold the viewer library: ");
     auto library = std::make_unique<FileStream>(fd, ViewerLibraryEntryName);
-    LimitedStream bounded(*library, MaxInflatedEntrySize);
+    const std::string_view stored = invoker.StoredStream(1);
     try {
-        invoker.ExtractEntry(1, bounded);
-    } catch (const StreamLimitError&) {
+        Inflater inflater(stored.data(), stored.size(), MaxInflatedEntrySize);
+        std::string piece(std::clamp(stored.size() * StoredSizeFactor, std::size_t{64} << 10, MostPieceBytes), '\0');
+        while (!inflater.Ended()) library->Write(piece.data(), inflater.Read(piece.data(), piece.size()));
+    } catch (const InflateLimitError&) {
         throw StubError("the viewer library inside this ebook inflates to more than " +
                         std::to_string(LibraryLimitMiB) + " MiB");
     } catch (const ZlibError& e) {
