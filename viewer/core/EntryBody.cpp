@@ -82,7 +82,34 @@ std::optional<EntryCheck> EntryChecks::Known(std::int32_t entry) const {
 }
 
 std::optional<EntryCheck> EntryChecks::Check(const TRes_invoker& invoker, std::int32_t entry, std::stop_token stop) {
-    if (std::optional<EntryCheck> known = Known(entry)) return known;
+    {
+        std::unique_lock lock(lock_);
+        while (true) {
+            if (const auto found = known_.find(entry); found != known_.end()) return found->second;
+            if (!underWay_.contains(entry)) break;
+            const bool ended = ended_.wait(lock, stop, [&] { return !underWay_.contains(entry); });
+            if (!ended) return std::nullopt;
+        }
+        underWay_.insert(entry);
+        ++inflations_;
+    }
+    std::optional<EntryCheck> check = Inflate(invoker, entry, stop);
+    {
+        const std::lock_guard lock(lock_);
+        underWay_.erase(entry);
+        if (check) known_.try_emplace(entry, *check);
+    }
+    ended_.notify_all();
+    return check;
+}
+
+std::size_t EntryChecks::Inflations() const {
+    const std::lock_guard lock(lock_);
+    return inflations_;
+}
+
+std::optional<EntryCheck> EntryChecks::Inflate(const TRes_invoker& invoker, std::int32_t entry,
+                                               std::stop_token stop) const {
     EntryCheck check;
     try {
         const std::string_view stored = invoker.StoredStream(entry);
@@ -97,8 +124,7 @@ std::optional<EntryCheck> EntryChecks::Check(const TRes_invoker& invoker, std::i
     } catch (const std::exception& error) {
         check.Error = error.what();
     }
-    const std::lock_guard lock(lock_);
-    return known_.try_emplace(entry, std::move(check)).first->second;
+    return check;
 }
 
 }  // namespace quill::viewer

@@ -7,6 +7,7 @@
 #include "package/ResInvoker.h"
 #include "viewer/core/PageRequest.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quill::viewer {
@@ -62,7 +64,8 @@ struct EntryCheck {
     std::string Error;   // why the entry cannot be served (zlib's text, the limit); empty when whole
 };
 
-// The checks of entries' streams, each made once and remembered. Safe from several threads.
+// The checks of entries' streams, each made once and remembered. Safe from several threads:
+// requests that come together for an entry share the one check under way.
 class EntryChecks {
 public:
     // Entries may inflate to limit bytes.
@@ -71,14 +74,24 @@ public:
     std::uint64_t Limit() const { return limit_; }
     // The entry's check, when it has been made.
     std::optional<EntryCheck> Known(std::int32_t entry) const;
-    // Inflates the entry whole, a piece at a time, and remembers what it found. Nothing, and
-    // nothing remembered, when stop is requested before the end.
+    // The entry's check: remembered, or the one under way on another thread waited for, or made
+    // here by inflating the entry whole, a piece at a time, and remembered. Nothing, and nothing
+    // remembered, when stop is requested before the end; a check given up that way is made
+    // again by a request that waited for it.
     std::optional<EntryCheck> Check(const TRes_invoker& invoker, std::int32_t entry, std::stop_token stop);
+    // How many checks have inflated an entry so far, given up ones included.
+    std::size_t Inflations() const;
 
 private:
+    // Inflates the entry whole; nothing when stop is requested before the end.
+    std::optional<EntryCheck> Inflate(const TRes_invoker& invoker, std::int32_t entry, std::stop_token stop) const;
+
     std::uint64_t limit_;
     mutable std::mutex lock_;
+    std::condition_variable_any ended_;  // a check under way ended or was given up
     std::unordered_map<std::int32_t, EntryCheck> known_;
+    std::unordered_set<std::int32_t> underWay_;
+    std::size_t inflations_ = 0;
 };
 
 }  // namespace quill::viewer

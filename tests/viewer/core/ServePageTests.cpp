@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <stop_token>
 #include <thread>
 
@@ -496,6 +498,46 @@ TEST(ServePage, ChecksEachEntryOnceAndRemembers) {
     const PageResponse answer = late.Deferred(std::stop_token());
     EXPECT_TRUE(answer.Body.empty());
     EXPECT_FALSE(answer.Stream);
+}
+
+// Requests that come together for an entry not yet checked share the one check under way; a
+// check given up (its connection closed) leaves no request waiting for it.
+TEST(EntryChecks, RequestsTogetherShareTheCheckUnderWay) {
+    // Long enough to check (tens of ms) that requests started together meet it under way.
+    const std::string archive = test::BuildRawArchive(
+        {{"config.ini", test::Deflate("")}, {"big.htm", test::DeflateBomb(std::uint64_t{64} << 20)}});
+    const TRes_invoker invoker(archive.data());
+    constexpr auto Deadline = std::chrono::seconds(30);
+    {
+        EntryChecks checks(MaxInflatedEntrySize);
+        std::vector<std::future<std::optional<EntryCheck>>> requests;
+        for (int i = 0; i < 4; ++i)
+            requests.push_back(std::async(std::launch::async, [&] { return checks.Check(invoker, 1, {}); }));
+        for (auto& request : requests) {
+            ASSERT_EQ(request.wait_for(Deadline), std::future_status::ready);
+            const std::optional<EntryCheck> check = request.get();
+            ASSERT_TRUE(check);
+            EXPECT_TRUE(check->Error.empty()) << check->Error;
+            EXPECT_FALSE(check->Empty);
+        }
+        EXPECT_EQ(checks.Inflations(), 1u);
+    }
+    EntryChecks checks(MaxInflatedEntrySize);
+    std::stop_source closed, waiting;
+    auto first = std::async(std::launch::async, [&] { return checks.Check(invoker, 1, closed.get_token()); });
+    const auto start = std::chrono::steady_clock::now();
+    while (checks.Inflations() == 0 && std::chrono::steady_clock::now() - start < Deadline) std::this_thread::yield();
+    ASSERT_EQ(checks.Inflations(), 1u);
+    auto second = std::async(std::launch::async, [&] { return checks.Check(invoker, 1, waiting.get_token()); });
+    closed.request_stop();
+    const bool answered = second.wait_for(Deadline) == std::future_status::ready;
+    waiting.request_stop();  // lets a request that waits for good end before the test does
+    ASSERT_TRUE(answered) << "the request waits for a check that was given up";
+    const std::optional<EntryCheck> check = second.get();
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->Error.empty());
+    EXPECT_TRUE(checks.Known(1));
+    first.get();
 }
 
 // Every inflation of a served entry is bounded; past the bound the answer is a clear error, the
