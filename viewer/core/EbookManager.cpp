@@ -43,11 +43,7 @@ TEbookManager::TEbookManager(const void* archive, ManagerOptions options) : chec
             Port = options.FirstPort;
             PortText = std::to_string(Port);
         }
-        if (options.InstallHooks) {
-            MouseHook = !Setup.Context;
-            KeyboardHook = options.InstallHooks(MouseHook);
-            if (!KeyboardHook) MouseHook = false;
-        }
+        if (options.InstallHooks) InstallInputHooks(options.InstallHooks);
     } catch (...) {
         StopServing();  // before the members it reads go
         throw;
@@ -85,6 +81,12 @@ TEbookManager::~TEbookManager() {
     FreeResSetup(Setup);
     KeyboardHook.reset();
     MouseHook = false;
+}
+
+void TEbookManager::InstallInputHooks(const InputHookFactory& install) {
+    MouseHook = !Setup.Context;
+    KeyboardHook = install(MouseHook);
+    if (!KeyboardHook) MouseHook = false;
 }
 
 std::string TEbookManager::BuildNavigationPage() const { return viewer::BuildNavigationPage(Setup, PortText); }

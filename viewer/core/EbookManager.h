@@ -43,7 +43,8 @@ struct ManagerOptions {
     // The secret the viewer's browser engine sends in PageSecretHeader; empty: one drawn at
     // random. Anything but visible ASCII characters cannot be sent and is refused.
     std::string PageSecret;
-    // Installs the input filter; without one the manager installs none.
+    // Installs the input filter at the end of the manager's creation; without one the manager
+    // installs none until InstallInputHooks is called.
     InputHookFactory InstallHooks;
     // The most an entry may inflate to when it is served; lowered by tests.
     std::uint64_t InflateLimit = MaxInflatedEntrySize;
@@ -81,6 +82,10 @@ public:
 
     std::string BuildNavigationPage() const;
     std::string BuildAboutPage() const;
+
+    // Installs the input filter through install (on the window thread): keyboard always, right
+    // clicks on the page too unless Setup.Context allows the page's context menu.
+    void InstallInputHooks(const InputHookFactory& install);
 
     // Highlight on with this text; a search result click does this before it navigates.
     void SetHighlight(std::string searchText, bool caseSensitive);

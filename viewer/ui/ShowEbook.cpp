@@ -3,6 +3,7 @@
 
 #include "platform/Skin.h"
 #include "viewer/core/EbookManager.h"
+#include "viewer/core/PageSecret.h"
 #include "viewer/ui/DisplayCheck.h"
 #include "viewer/ui/InputFilter.h"
 #include "viewer/ui/ViewerGlobals.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -82,17 +85,25 @@ struct ManagerScope {
 extern "C" __attribute__((visibility("default"))) void ShowEbook(const void* archive, std::uintptr_t) {
     using namespace quill::viewer;
     AllowEngineAsRoot();
+    // The manager needs no window: it reads the settings and starts the page server on a thread
+    // of its own while the application object is made here. Its secret is drawn first, on this
+    // thread: the random source reads the environment, which the application object changes.
+    ManagerOptions options;
+    // Set at the ebook's start, it is the page secret in place of a random one, so that the page
+    // server can be tried from outside.
+    const char* secret = std::getenv("QUILL_PAGE_SECRET");
+    options.PageSecret = secret ? std::string(secret) : RandomPageSecret();
+    std::future<std::unique_ptr<TEbookManager>> making =
+        std::async(std::launch::async, [archive, options = std::move(options)]() mutable {
+            return std::make_unique<TEbookManager>(archive, std::move(options));
+        });
     EnsureApplication();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);
 
     EbookResources = archive;
-    ManagerOptions options;
-    options.InstallHooks = InputFilterFactory();
-    // Set at the ebook's start, it is the page secret in place of a random one, so that the page
-    // server can be tried from outside.
-    if (const char* secret = std::getenv("QUILL_PAGE_SECRET")) options.PageSecret = secret;
     ManagerScope managerScope;
-    EbookManager = new TEbookManager(archive, std::move(options));
+    EbookManager = making.get().release();
+    EbookManager->InstallInputHooks(InputFilterFactory());
 
     QuitGuard quitGuard;
     ViewerWindows = new QList<TForm1*>();
