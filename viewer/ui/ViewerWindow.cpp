@@ -51,6 +51,8 @@ constexpr int SearchPanelHeight = 135;
 constexpr int FrameWatchInterval = 50;  // ms
 constexpr int FrameWatchLooks = 40;
 
+// The settings' toolbar slot of the Home button, SpeedButton8.
+constexpr std::size_t HomeSlot = 7;
 // The members of the settings' toolbar slots, in slot order.
 constexpr std::array<QToolButton* TForm1::*, ToolbarSlotCount> SlotMembers = {
     &TForm1::SpeedButton1, &TForm1::SpeedButton2, &TForm1::SpeedButton3, &TForm1::SpeedButton4,
@@ -66,6 +68,24 @@ QPixmap PixmapFromBytes(const std::string& bytes, const char* format, const char
 TEbookManager& Manager() {
     if (!EbookManager) throw std::logic_error("The viewer window needs the ebook manager.");
     return *EbookManager;
+}
+
+// Whether the creation step gets as far as loading the first page: it can read every setting
+// that it reads before (the size's two numbers, the icon, the glyphs of the buttons shown).
+bool CreationReachesFirstPage(const TResSetup& setup) {
+    try {
+        if (setup.Resolution != MaximizedResolution) {
+            const ResolutionParts parts = SplitResolution(setup.Resolution);
+            StrToInt(parts.Width);
+            StrToInt(parts.Height);
+        }
+        PixmapFromBytes(setup.Icon.Bytes(), "ICO", "");
+        for (const TToolButton& button : setup.Toolbar)
+            if (button.Exists && !button.Glyph.Bytes().empty()) PixmapFromBytes(button.Glyph.Bytes(), "BMP", "");
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -87,6 +107,13 @@ void TForm1::BuildLayout() {
     setWindowTitle(QStringLiteral("eBook"));
     PlaceCentred(DesignSize);
 
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    BuildBrowser();
+    // The engine starts on the first page while the rest of the window is built, when the
+    // creation step will get as far as loading it; else that step stops where it fails.
+    if (CreationReachesFirstPage(Manager().Setup)) OpenFirstPage();
+
     TeMenuBar1 = menuBar();
     eBook1 = TeMenuBar1->addMenu(QStringLiteral("eBook"));
     Newwindow1 = eBook1->addAction(QStringLiteral("New window"));
@@ -95,26 +122,11 @@ void TForm1::BuildLayout() {
     eBook1->addSeparator();
     Close1 = eBook1->addAction(QStringLiteral("Close"));
 
-    auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    setCentralWidget(central);
-
     BuildToolbar();
     column->addWidget(TePanel1);
-
-    WebBrowser1 = new QWebEngineView(central);
-    ViewerPage::Events events;
-    events.BeforeNavigate = [this](const QUrl& url) { Handle([&] { EmbeddedWB1BeforeNavigate2(url); }); };
-    events.FrameLoaded = [this] { Handle([this] { EmbeddedWB1DocumentComplete(); }); };
-    events.NewWindow = [this] {
-        QWebEnginePage* page = nullptr;
-        Handle([&] { page = WebBrowser1NewWindow2(); });
-        return page;
-    };
-    events.CloseRequested = [this] { Handle([this] { WebBrowser1CloseQuery(); }); };
-    WebBrowser1->setPage(new ViewerPage(WebBrowser1, std::move(events)));
     column->addWidget(WebBrowser1, 1);
 
     BuildSearchPanel();
@@ -125,6 +137,20 @@ void TForm1::BuildLayout() {
     TransTimer = new QTimer(this);
     TransTimer->setInterval(DesignTimerInterval);
     TransTimer->start();
+}
+
+void TForm1::BuildBrowser() {
+    WebBrowser1 = new QWebEngineView(centralWidget());
+    ViewerPage::Events events;
+    events.BeforeNavigate = [this](const QUrl& url) { Handle([&] { EmbeddedWB1BeforeNavigate2(url); }); };
+    events.FrameLoaded = [this] { Handle([this] { EmbeddedWB1DocumentComplete(); }); };
+    events.NewWindow = [this] {
+        QWebEnginePage* page = nullptr;
+        Handle([&] { page = WebBrowser1NewWindow2(); });
+        return page;
+    };
+    events.CloseRequested = [this] { Handle([this] { WebBrowser1CloseQuery(); }); };
+    WebBrowser1->setPage(new ViewerPage(WebBrowser1, std::move(events)));
 }
 
 QToolButton* TForm1::MakeToolButton(const char* caption) {
@@ -413,10 +439,14 @@ void TForm1::FormCreate() {
     }
 
     TransTimer->setInterval(TransTimerInterval);
-    if (SpeedButton8)
-        Navigate(LocalUrl(Manager().PortText, setup.StartPage));
-    else
-        Navigate(LocalUrl(Manager().PortText, NavigationPageName));
+    if (!firstPageOpened_) OpenFirstPage();
+}
+
+void TForm1::OpenFirstPage() {
+    firstPageOpened_ = true;
+    // The start page, as the Home button opens it, when the settings show that button.
+    const TResSetup& setup = Manager().Setup;
+    Navigate(LocalUrl(Manager().PortText, setup.Toolbar[HomeSlot].Exists ? setup.StartPage : NavigationPageName));
 }
 
 // --- Transactions -----------------------------------------------------------------------

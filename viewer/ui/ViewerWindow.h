@@ -122,6 +122,7 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildBrowser();
     void BuildToolbar();
     void BuildSearchPanel();
     void BuildStatusBar();
@@ -139,6 +140,9 @@ private:
     // Places the window again, frame included, once the window manager has told the frame.
     void WatchForFrame();
     void ApplyResolution(const std::string& resolution);
+    // The creation step's last step: the start page when the Home button is shown, else the
+    // navigation page.
+    void OpenFirstPage();
     // The engine's PDF of the page for the printout in progress, empty when it failed.
     void PrintPdf(const QByteArray& pdf);
     void PrintEnded();
@@ -151,6 +155,7 @@ private:
     bool frameKnown_ = false;   // the last placement counted the window frame
     bool placedShown_ = false;  // placed since the window was first shown
     bool releaseRequested_ = false;
+    bool firstPageOpened_ = false;  // the creation step's navigation has begun
     int running_ = 0;               // handlers of this window on the stack
     std::unique_ptr<QPrinter> printer_;  // the printout in progress, if any
 };
