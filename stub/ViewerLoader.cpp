@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -51,8 +52,11 @@ std::unique_ptr<FileStream> ExtractViewerLibrary(const TRes_invoker& invoker) {
     const std::string_view stored = invoker.StoredStream(1);
     try {
         Inflater inflater(stored.data(), stored.size(), MaxInflatedEntrySize);
-        std::string piece(std::clamp(stored.size() * StoredSizeFactor, std::size_t{64} << 10, MostPieceBytes), '\0');
-        while (!inflater.Ended()) library->Write(piece.data(), inflater.Read(piece.data(), piece.size()));
+        // Left unfilled: only the pages the library is inflated into are touched.
+        const std::size_t pieceBytes =
+            std::clamp(stored.size() * StoredSizeFactor, std::size_t{64} << 10, MostPieceBytes);
+        const auto piece = std::make_unique_for_overwrite<char[]>(pieceBytes);
+        while (!inflater.Ended()) library->Write(piece.get(), inflater.Read(piece.get(), pieceBytes));
     } catch (const InflateLimitError&) {
         throw StubError("the viewer library inside this ebook inflates to more than " +
                         std::to_string(LibraryLimitMiB) + " MiB");
