@@ -456,8 +456,8 @@ void ReferenceRealBookLimit(benchmark::State& state) { ReferenceBrowser(state, F
 
 // One start per repetition: with --benchmark_enable_random_interleaving (scripts/bench passes it)
 // the programs take turns, so that a change of the machine's load meets them all alike. A start
-// varies by about 10 % from one to the next on a busy machine: 25 of each steady the medians.
-constexpr int Starts = 25;
+// varies by about 10 % from one to the next on a busy machine: 40 of each steady the medians.
+constexpr int Starts = 40;
 BENCHMARK(StartEbook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReferenceBrowserLimit)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartRealBook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
