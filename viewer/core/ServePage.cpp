@@ -17,10 +17,13 @@ namespace quill::viewer {
 
 namespace {
 
+// Every answer with a body starts here. The engine sends the secret with the requests of any
+// page shown in the window; the policy keeps a page of another origin from using the answer.
 PageResponse HtmlAnswer(int status, std::string body) {
     PageResponse response;
     response.Status = status;
     response.SetHeader("Cache-Control", "no-cache");
+    response.SetHeader("Cross-Origin-Resource-Policy", "same-origin");
     response.SetHeader("Content-Type", "text/html");
     response.Body = std::move(body);
     return response;
