@@ -100,6 +100,8 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton6Click();
+    // Ctrl+F: shows the search panel, when the toolbar has its Search button, and focuses it.
+    void FindKeyPressed();
     void SpeedButton7Click();
     void SpeedButton8Click();
     void Newwindow1_oldClick();
@@ -117,7 +119,7 @@ protected:
     // FormClose: every way of closing ends here.
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
-    // The result list's keys and mouse presses.
+    // The result list's keys that open the current line.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,6 +128,14 @@ private:
     void BuildSearchPanel();
     void BuildStatusBar();
     void BindEvents();
+    // The search panel's focus: the field, its text selected, while it takes a text, else the
+    // result list.
+    void FocusSearchPanel();
+    // The panel's state and focus once a search has ended, found something or not, or raised.
+    void SearchEnded();
+    // A line selected without becoming current (assistive technology's action on it) becomes
+    // current and opens; keys and the mouse move the current line with the selection.
+    void ResultSelectionChanged();
     QToolButton* MakeToolButton(const char* caption);
 
     // Runs a handler inside the error guard, counting it as running.
@@ -147,7 +157,6 @@ private:
     bool maximizeIcon_ = true;
     bool closed_ = false;
     QSize wantedSize_;
-    bool clickChoosesAgain_ = false;  // the mouse went down on the result already selected
     bool frameKnown_ = false;   // the last placement counted the window frame
     bool placedShown_ = false;  // placed since the window was first shown
     bool releaseRequested_ = false;

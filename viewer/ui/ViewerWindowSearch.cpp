@@ -13,17 +13,30 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QWebEngineView>
 
 namespace quill::viewer {
 
 void TForm1::SpeedButton6Click() {
     GroupBox1->setVisible(!GroupBox1->isVisible());
-    if (!GroupBox1->isVisible()) return;
-    // The reader types at once; after a search the text waits for Reset, so the results go first.
-    if (LabeledEdit1->isEnabled())
+    if (GroupBox1->isVisible()) FocusSearchPanel();
+}
+
+void TForm1::FindKeyPressed() {
+    if (!SpeedButton6) return;  // the book leaves search out
+    GroupBox1->show();
+    FocusSearchPanel();
+}
+
+void TForm1::FocusSearchPanel() {
+    // The reader types at once, a new word in place of the old; after a search the text waits
+    // for Reset, so the results go first.
+    if (LabeledEdit1->isEnabled()) {
         LabeledEdit1->setFocus(Qt::OtherFocusReason);
-    else
+        LabeledEdit1->selectAll();
+    } else if (ListBox1->isEnabled()) {
         ListBox1->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TForm1::SpeedButton10Click() {
@@ -36,15 +49,10 @@ void TForm1::SpeedButton10Click() {
     ListBox1->clear();
     ProcessMessages();
     GroupBox1->setEnabled(false);
-    // The results state follows whether the search ended, stopped or raised.
+    // The panel's state follows whether the search ended, stopped or raised.
     struct EndSearch {
         TForm1* window;
-        ~EndSearch() {
-            window->GroupBox1->setEnabled(true);
-            window->LabeledEdit1->setEnabled(false);
-            window->CheckBox1->setEnabled(false);
-            window->SpeedButton10->setEnabled(false);
-        }
+        ~EndSearch() { window->SearchEnded(); }
     } endSearch{this};
 
     SearchEvents events;
@@ -61,20 +69,41 @@ void TForm1::SpeedButton10Click() {
     SearchEbook(*EbookManager->Invoker, text, caseSensitive, events);
 }
 
+void TForm1::SearchEnded() {
+    GroupBox1->setEnabled(true);
+    // Results wait to be walked from the first, selected and not opened; with none, the field
+    // takes the next word at once.
+    const bool found = ListBox1->count() > 0;
+    LabeledEdit1->setEnabled(!found);
+    CheckBox1->setEnabled(!found);
+    SpeedButton10->setEnabled(!found);
+    if (found) ListBox1->setCurrentRow(0);
+    if (GroupBox1->isVisible()) FocusSearchPanel();
+}
+
 void TForm1::SpeedButton11Click() {
     ListBox1->clear();
     LabeledEdit1->setEnabled(true);
     CheckBox1->setEnabled(true);
     SpeedButton10->setEnabled(true);
+    FocusSearchPanel();
+}
+
+void TForm1::ResultSelectionChanged() {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    if (selected.isEmpty() || selected.front() == ListBox1->currentItem()) return;
+    ListBox1->setCurrentItem(selected.front(), QItemSelectionModel::NoUpdate);
+    ListBox1Click();
 }
 
 void TForm1::ListBox1Click() {
-    // The selected line, which assistive technology may select away from the current one.
     const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
     if (selected.isEmpty()) return;
     const QListWidgetItem* item = selected.front();
     EbookManager->SetHighlight(ToAnsi(LabeledEdit1->text()), CheckBox1->isChecked());
     Navigate(LocalUrl(EbookManager->PortText, ToAnsi(item->text())));
+    // The reader goes on in the page: its keys scroll it, and Ctrl+F comes back to the results.
+    WebBrowser1->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace quill::viewer
