@@ -26,6 +26,7 @@ struct WorkerPool::Shared {
     std::size_t mostWaiting = 1;
     unsigned threads = 0;
     unsigned idle = 0;
+    unsigned busy = 0;  // workers running a job
     bool stopped = false;
 
     static void Work(const std::shared_ptr<Shared>& shared) {
@@ -40,6 +41,7 @@ struct WorkerPool::Shared {
             task->waiting = false;
             Job job = std::move(task->job);
             const std::stop_token poolStop = shared->stop.get_token();
+            ++shared->busy;
             guard.unlock();
             {
                 // The job stops when it is withdrawn or when the pool stops.
@@ -51,6 +53,7 @@ struct WorkerPool::Shared {
             }
             job = nullptr;
             guard.lock();
+            --shared->busy;
         }
     }
 };
@@ -66,7 +69,9 @@ WorkerPool::Ticket WorkerPool::Add(Job job) {
     auto task = std::make_shared<Task>();
     std::lock_guard guard(shared_->lock);
     if (shared_->stopped) return task;
-    if (shared_->waiting.size() >= shared_->mostWaiting) return nullptr;
+    // As many jobs as there are workers not running one (idle, or not started yet) are taken at
+    // once; only the others wait.
+    if (shared_->waiting.size() >= shared_->mostThreads - shared_->busy + shared_->mostWaiting) return nullptr;
     task->job = std::move(job);
     task->waiting = true;
     task->at = shared_->waiting.insert(shared_->waiting.end(), task);

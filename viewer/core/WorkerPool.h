@@ -26,7 +26,8 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Runs job on a worker and returns its ticket; none when mostWaiting jobs wait already.
+    // Runs job on a worker and returns its ticket; none when mostWaiting jobs already wait for a
+    // busy worker.
     // Once the pool has stopped the job is dropped. A job's exception is dropped. Throws when no
     // worker thread can be started for it.
     Ticket Add(Job job);
