@@ -171,13 +171,14 @@ std::vector<std::optional<std::string>> ReadUntilClosed(const std::vector<int>& 
     return received;
 }
 
-// Which sockets ReadUntilClosed found still open ("2 of 400 connections were still open: #5, #17"),
-// or nothing when none was.
+// Which sockets ReadUntilClosed found still open ("2 of 400 connections were still open at the
+// deadline: #5, #17"; the first ten), or nothing when none was.
 std::string StillOpen(const std::vector<std::optional<std::string>>& received) {
     std::string which;
     std::size_t count = 0;
     for (std::size_t i = 0; i < received.size(); ++i)
-        if (!received[i]) which += (count++ == 0 ? " #" : ", #") + std::to_string(i);
+        if (!received[i] && ++count <= 10) which += (count == 1 ? " #" : ", #") + std::to_string(i);
+    if (count > 10) which += " ...";
     if (count == 0) return {};
     return std::to_string(count) + " of " + std::to_string(received.size()) +
            " connections were still open at the deadline:" + which;
@@ -529,7 +530,7 @@ TEST(PageServerWire, SlowAndIdleClientsNeitherStallServingNorHoldTheStop) {
     }
     // Long before the heads could be complete, every trickling client has been cut off.
     for (int wait = 0; wait < 300 && cutOff < Trickling; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(cutOff, Trickling);
+    EXPECT_EQ(cutOff, Trickling) << "clients whose heads never end were not cut off within 30 s";
     stop = true;
     for (auto& thread : trickling) thread.join();
     for (int fd : idle) close(fd);
@@ -707,7 +708,8 @@ TEST(PageServerWire, TheConnectionLimitHoldsForClientsThatDoNotRead) {
         char start[16];
         ASSERT_EQ(recv(clients.back(), start, sizeof start, MSG_WAITALL), static_cast<ssize_t>(sizeof start)) << i;
     }
-    EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() <= Limit; }))
+    // Long before the write deadline (10 s) could close them.
+    EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() <= Limit; }, std::chrono::seconds(5)))
         << started.server.ConnectionCount() << " connections are open";
     // The closed ones end once what the network held for them has been read.
     const std::string open = StillOpen(ReadUntilClosed({clients.begin(), clients.end() - Limit}));
@@ -807,9 +809,10 @@ TEST(PageServerWire, TheLimitClosesTheLongestWaitForAHeadNotTheEarliestAccepted)
     }
     const int idle = connectAndCount(2);
     ASSERT_EQ(StatusLineOf(askAndRead(answered)), "HTTP/1.1 200 OK");
-    // Its wait for the next head began after the idle one's.
+    // Its wait for the next head began after the idle one's. The idle one is closed long before
+    // the head deadline (5 s) would close it.
     const int third = ConnectTo(started.port);
-    const std::string open = StillOpen(ReadUntilClosed({idle}));
+    const std::string open = StillOpen(ReadUntilClosed({idle}, std::chrono::seconds(3)));
     EXPECT_TRUE(open.empty()) << "the idle connection: " << open;
     EXPECT_EQ(StatusLineOf(askAndRead(answered)), "HTTP/1.1 200 OK") << "the connection answered last was closed";
     for (int fd : {answered, idle, third}) close(fd);
@@ -849,7 +852,8 @@ TEST(PageServerWire, WorkOfClosedConnectionsIsDroppedFromTheQueue) {
     ASSERT_TRUE(WaitFor([&] { return floodAsked == Flood; })) << floodAsked << " of the flood's requests were read";
     EXPECT_TRUE(WaitFor([&] { return floodHeld.use_count() == 1; }, std::chrono::seconds(10)))
         << floodHeld.use_count() - 1 << " jobs of closed connections are still held";
-    EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() == static_cast<std::size_t>(workers); }))
+    EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() == static_cast<std::size_t>(workers); },
+                        std::chrono::seconds(10)))
         << started.server.ConnectionCount() << " connections are open";
 
     gate->Release();
