@@ -46,10 +46,10 @@ constexpr std::size_t MostBodyBytesRead = 2 * MaxRequestBodyBytes;  // a body wi
 constexpr unsigned MostServerThreads = 8;
 constexpr rlim_t WantedDescriptors = 8192;
 constexpr std::size_t MostConnections = 4096;
-// Deferred work of one kind waiting for a worker; the engine keeps a few connections per host.
-constexpr std::size_t MostWaitingWork = 64;
 constexpr std::size_t LeastConnections = 16;
 constexpr std::size_t ReservedDescriptors = 512;  // for the browser engine and everything else
+// Deferred work of one kind waiting for a busy worker; the engine opens a few connections per host.
+constexpr std::size_t MostWaitingWork = 64;
 
 const net::ip::address_v4 Loopback = net::ip::address_v4::loopback();
 
