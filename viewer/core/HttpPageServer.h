@@ -16,9 +16,10 @@
 // threads (key derivations on a pool of their own, so that other work never waits behind
 // them), and the connection goes on once it is done. A bounded number of jobs of each pool
 // wait for a worker; past it the request is answered at once with 503 and Retry-After.
-// Meanwhile the connection keeps what the client sends (a next request) while its request
-// buffer has room, and when the client ends the connection (its end of sending counts), or the
-// server closes it, the work is dropped while it waits, or asked to stop while it runs.
+// Meanwhile, as long as its request buffer has room, the connection keeps what the client sends
+// (a next request) and notices the client ending the connection (its end of sending counts).
+// When the client ends it, or the server closes it, the work is dropped while it waits, or asked
+// to stop while it runs.
 
 #include "viewer/core/HttpExchange.h"
 
