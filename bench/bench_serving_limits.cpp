@@ -301,6 +301,9 @@ void MemoryFigures(const ServedBook& open, const Counts& counts) {
     CloseAll(idle);
     open.Manager->ClearHighlight();
 
+    // The page's stream is checked before: otherwise each reader's first request defers that check,
+    // and those past the bound of waiting work are answered 503 at once.
+    FetchOnce(port, InflatingRequest(open, "large.htm"));
     const std::size_t descriptors = OpenDescriptors();
     base = ResetPeak();
     std::vector<int> slow = SendAndNeverRead(port, InflatingRequest(open, "large.htm"), counts.SlowReaders);

@@ -290,8 +290,10 @@ TEST(ServePage, LeavesTheKeyDerivationToTheServersWorkers) {
     };
     PageResponse first = ask("secret");
     ASSERT_TRUE(first.Deferred);
+    EXPECT_TRUE(first.DerivesKey) << "a derivation waits apart from other deferred work";
     EXPECT_FALSE(ebook.Manager->Authorized);
     PageResponse served = first.Deferred(std::stop_token());
+    EXPECT_FALSE(served.DerivesKey);
     // The entry's first answer leaves the check of its stream to the workers as well.
     while (served.Deferred) served = served.Deferred(std::stop_token());
     served.ReadStreamIntoBody();
