@@ -9,6 +9,7 @@
 #include "package/ResSetup.h"
 
 #include <QMainWindow>
+#include <QtContainerFwd>
 #include <array>
 #include <memory>
 #include <string>
@@ -131,6 +132,9 @@ private:
     // The search panel's focus: the field, its text selected, while it takes a text, else the
     // result list.
     void FocusSearchPanel();
+    // Searches with the panel disabled and lists the results; the names of pages too big to
+    // search go into skipped.
+    void RunSearch(const std::string& text, bool caseSensitive, QStringList& skipped);
     // The panel's state and focus once a search has ended, found something or not, or raised.
     void SearchEnded();
     // A line selected without becoming current (assistive technology's action on it) becomes

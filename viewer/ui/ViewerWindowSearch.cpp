@@ -2,6 +2,7 @@
 #include "viewer/ui/ViewerWindow.h"
 
 #include "platform/AnsiCodec.h"
+#include "platform/MessageBoxes.h"
 #include "platform/MessagePump.h"
 #include "viewer/core/EbookManager.h"
 #include "viewer/core/EbookSearch.h"
@@ -13,9 +14,37 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QWebEngineView>
 
 namespace quill::viewer {
+
+namespace {
+
+// Results on their way into the list: added together at each pass of messages and at the end (also
+// of a search that raised), and laid out at once, so that the list is laid out once per pass and
+// the next paint shows them.
+class PendingResults {
+public:
+    explicit PendingResults(QListWidget* list) : list_(list) {}
+    ~PendingResults() { Show(); }
+    PendingResults(const PendingResults&) = delete;
+    PendingResults& operator=(const PendingResults&) = delete;
+
+    void Add(const std::string& name) { names_ << FromAnsi(name); }
+    void Show() {
+        if (names_.isEmpty()) return;
+        list_->addItems(names_);
+        names_.clear();
+        list_->doItemsLayout();
+    }
+
+private:
+    QListWidget* list_;
+    QStringList names_;
+};
+
+}  // namespace
 
 void TForm1::SpeedButton6Click() {
     GroupBox1->setVisible(!GroupBox1->isVisible());
@@ -47,7 +76,14 @@ void TForm1::SpeedButton10Click() {
     const std::string text = ToAnsi(LabeledEdit1->text());
     const bool caseSensitive = CheckBox1->isChecked();
     ListBox1->clear();
-    ProcessMessages();
+    // Pages too big to search are told once, when the search has ended.
+    QStringList skipped;
+    RunSearch(text, caseSensitive, skipped);
+    if (!skipped.isEmpty() && !closed_) ShowMessage(this, skipped.join(QLatin1Char('\n')));
+}
+
+void TForm1::RunSearch(const std::string& text, bool caseSensitive, QStringList& skipped) {
+    // Pending messages run once the search has gone on for an interval, with the panel disabled.
     GroupBox1->setEnabled(false);
     // The panel's state follows whether the search ended, stopped or raised.
     struct EndSearch {
@@ -56,10 +92,15 @@ void TForm1::SpeedButton10Click() {
     } endSearch{this};
 
     SearchEvents events;
-    events.Found = [this](const std::string& name) { ListBox1->addItem(FromAnsi(name)); };
+    PendingResults found(ListBox1);
+    events.Found = [&found](const std::string& name) { found.Add(name); };
+    events.Skipped = [&skipped](const std::string&, const std::string& reason) {
+        skipped << FromAnsi(reason) + QStringLiteral(" It was not searched.");
+    };
     events.Progress = [this](const std::string& progress) { StPanel1->setText(FromAnsi(progress)); };
     // A window closed meanwhile stops its search at the next pass.
-    events.Continue = [this] {
+    events.Continue = [this, &found] {
+        found.Show();
         ProcessMessages();
         return !closed_;
     };

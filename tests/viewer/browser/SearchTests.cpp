@@ -3,6 +3,7 @@
 
 #include "support/CompilerQuirks.h"
 #include "support/EventLoop.h"
+#include "support/TestSupport.h"
 #include "viewer/ui/ViewerGlobals.h"
 
 #include <QAccessible>
@@ -324,12 +325,37 @@ TEST(ViewerSearch, AClickOrTheAssistiveActionOpensALine) {
     EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
 }
 
+// A book of hand-made entries: the settings and the library, then the pages as stored.
+std::string RawBook(std::vector<TestEntry> pages) {
+    pages.insert(pages.begin(), {{"config.ini", Deflate(BookSettingsText({}))}, {"folioview.dll", Deflate("library")}});
+    return BuildRawArchive(pages);
+}
+
+// A page that inflates past the bound is not searched: the reader is told its name once, and the
+// search goes on to the last page and ends as any search does.
+TEST(ViewerSearch, APagePastTheBoundIsNamedOnceAndTheSearchGoesOnToTheEnd) {
+    ViewedBook book(RawBook({{"index.htm", Deflate("<html><body>start</body></html>")},
+                             {"big.htm", DeflateBomb(MaxInflatedEntrySize + 1)},
+                             {"after.htm", Deflate("<html><body>the needle</body></html>")}}));
+    ScriptedMessageBoxes messages;
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    window->LabeledEdit1->setText("needle");
+    window->SpeedButton10->click();
+    EXPECT_EQ(Results(window), QStringList{"after.htm"});
+    EXPECT_EQ(window->StPanel1->text(), "100 percent done");
+    EXPECT_EQ(messages.shown, QStringList{"The page \"big.htm\" inflates to more than 256 MiB. It was not searched."});
+    ExpectInputsEnabled(window, false);
+}
+
 TEST(ViewerSearch, AWindowClosedDuringItsSearchStopsItAndGoesAfterwards) {
-    std::vector<std::pair<std::string, std::string>> pages = {{"index.htm", "start"}};
+    // The first page takes longer to inflate than the window waits before it lets messages run.
+    std::vector<TestEntry> pages = {{"index.htm", Deflate("start")},
+                                    {"zeros.htm", DeflateBomb(std::uint64_t{200} << 20)}};
     QUILL_IGNORE_GCC_RESTRICT_BEGIN
-    for (int i = 0; i < 200; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "a word"});
+    for (int i = 0; i < 200; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", Deflate("a word")});
     QUILL_IGNORE_GCC_RESTRICT_END
-    ViewedBook book({}, pages);
+    ViewedBook book(RawBook(pages));
     TForm1* window = book.Open();
     ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
     QPointer<TForm1> alive = window;
