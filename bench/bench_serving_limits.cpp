@@ -325,7 +325,8 @@ std::string BuildPages(bool login) {
         {"page.htm", GeneratePage(random, 54 * 1024)}};
     if (!login) {
         files.emplace_back("large.htm", GeneratePage(random, 4 << 20));
-        files.emplace_back("bomb.htm", "<p>" + std::string(BombBytes, 'a'));
+        // At the bound exactly, so that it is served whole, not refused as too large.
+        files.emplace_back("bomb.htm", "<p>" + std::string(BombBytes - 3, 'a'));
     }
     return BuildArchive(files, BestLevelIndex);
 }
