@@ -301,6 +301,9 @@ void MemoryFigures(const ServedBook& open, const Counts& counts) {
     CloseAll(idle);
     open.Manager->ClearHighlight();
 
+    // The page's stream is checked before: otherwise each reader's first request defers that check,
+    // and those past the bound of waiting work are answered 503 at once.
+    FetchOnce(port, InflatingRequest(open, "large.htm"));
     const std::size_t descriptors = OpenDescriptors();
     base = ResetPeak();
     std::vector<int> slow = SendAndNeverRead(port, InflatingRequest(open, "large.htm"), counts.SlowReaders);
@@ -322,7 +325,8 @@ std::string BuildPages(bool login) {
         {"page.htm", GeneratePage(random, 54 * 1024)}};
     if (!login) {
         files.emplace_back("large.htm", GeneratePage(random, 4 << 20));
-        files.emplace_back("bomb.htm", "<p>" + std::string(BombBytes, 'a'));
+        // At the bound exactly, so that it is served whole, not refused as too large.
+        files.emplace_back("bomb.htm", "<p>" + std::string(BombBytes - 3, 'a'));
     }
     return BuildArchive(files, BestLevelIndex);
 }

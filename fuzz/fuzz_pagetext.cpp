@@ -63,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The piece size comes from the flags byte: 1 to 64 bytes.
     const std::size_t piece = 1 + (data[0] >> 2) % 64;
-    quill::OccurrenceCounter counter(search, caseSensitive);
-    for (std::size_t at = 0; at < page.size(); at += piece) counter.Feed(std::string_view(page).substr(at, piece));
-    if (counter.Finish() != count) std::abort();
+    if (quill::OccursOutsideTags(page, search, caseSensitive) != (count != 0)) std::abort();
+    quill::OccurrenceFinder finder(search, caseSensitive);
+    for (std::size_t at = 0; at < page.size(); at += piece) finder.Feed(std::string_view(page).substr(at, piece));
+    if (finder.Found() != (count != 0)) std::abort();
 
     const auto mark = [&](std::size_t pieceSize, const std::string& replacement) {
         quill::HtmlHighlighter highlighter(search, replacement, caseSensitive);

@@ -121,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (response.Header("Cache-Control") != "no-cache") std::abort();
+    // Pages of other origins in the window get nothing of an answer with a body.
+    if (response.Header("Cross-Origin-Resource-Policy") != "same-origin") std::abort();
     // Any other client gets the answer given outside a navigation and commits nothing.
     if (!(flags & FromEngine)) {
         if (response.Status != 200 || response.Body != quill::viewer::TransactionNotInitiatedText ||

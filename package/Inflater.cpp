@@ -35,21 +35,23 @@ InflateLimitError::InflateLimitError(std::uint64_t limit, std::string_view pageN
     : std::runtime_error("The page " + (pageName.empty() ? std::string() : "\"" + std::string(pageName) + "\" ") +
                          "inflates to more than " + SizeText(limit) + ".") {}
 
+// zlib's stream, made when the fast path does not take the whole stream.
 struct Inflater::Z {
+    Z() {
+        const int result = inflateInit2(&stream, 15);
+        if (result != Z_OK) throw ZlibError(zError(result));
+    }
+    ~Z() { inflateEnd(&stream); }
+    Z(const Z&) = delete;
+    Z& operator=(const Z&) = delete;
+
     z_stream stream{};
-    const unsigned char* next = nullptr;  // input not yet handed to zlib
-    std::size_t left = 0;
 };
 
 Inflater::Inflater(const void* data, std::size_t size, std::uint64_t limit)
-    : z_(std::make_unique<Z>()), limit_(limit), left_(limit) {
-    z_->next = static_cast<const unsigned char*>(data);
-    z_->left = size;
-    const int result = inflateInit2(&z_->stream, 15);
-    if (result != Z_OK) throw ZlibError(zError(result));
-}
+    : next_(static_cast<const unsigned char*>(data)), inputLeft_(size), limit_(limit), left_(limit) {}
 
-Inflater::~Inflater() { inflateEnd(&z_->stream); }
+Inflater::~Inflater() = default;
 
 std::size_t Inflater::Read(char* buffer, std::size_t capacity) {
     // One byte past the limit is room enough to see that the stream goes past it.
@@ -68,7 +70,7 @@ std::size_t Inflater::ReadUnbounded(char* buffer, std::size_t capacity) {
         if (libdeflate_decompressor* decompressor = ThreadDecompressor()) {
             std::size_t used = 0;
             std::size_t made = 0;
-            if (libdeflate_zlib_decompress_ex(decompressor, z_->next, z_->left, buffer, capacity, &used, &made) ==
+            if (libdeflate_zlib_decompress_ex(decompressor, next_, inputLeft_, buffer, capacity, &used, &made) ==
                 LIBDEFLATE_SUCCESS) {
                 started_ = true;
                 ended_ = true;
@@ -77,17 +79,18 @@ std::size_t Inflater::ReadUnbounded(char* buffer, std::size_t capacity) {
         }
     }
     started_ = true;
+    if (!z_) z_ = std::make_unique<Z>();
     z_stream& z = z_->stream;
     z.next_out = reinterpret_cast<unsigned char*>(buffer);
     z.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, UINT_MAX));
     const uInt wanted = z.avail_out;
     while (!ended_ && z.avail_out > 0) {
-        if (z.avail_in == 0 && z_->left > 0) {
-            const auto piece = static_cast<uInt>(std::min<std::size_t>(z_->left, UINT_MAX));
-            z.next_in = z_->next;
+        if (z.avail_in == 0 && inputLeft_ > 0) {
+            const auto piece = static_cast<uInt>(std::min<std::size_t>(inputLeft_, UINT_MAX));
+            z.next_in = next_;
             z.avail_in = piece;
-            z_->next += piece;
-            z_->left -= piece;
+            next_ += piece;
+            inputLeft_ -= piece;
         }
         const uInt inBefore = z.avail_in;
         const uInt outBefore = z.avail_out;
@@ -99,8 +102,7 @@ std::size_t Inflater::ReadUnbounded(char* buffer, std::size_t capacity) {
         if (result == Z_NEED_DICT) throw ZlibError(zError(Z_NEED_DICT));
         if (result < 0 && result != Z_BUF_ERROR) throw ZlibError(zError(result));
         // No progress with every input given: the input ended before the stream did.
-        if (z.avail_in == inBefore && z.avail_out == outBefore && z_->left == 0)
-            throw ZlibError(zError(Z_BUF_ERROR));
+        if (z.avail_in == inBefore && z.avail_out == outBefore && inputLeft_ == 0) throw ZlibError(zError(Z_BUF_ERROR));
     }
     return wanted - z.avail_out;
 }

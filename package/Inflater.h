@@ -38,7 +38,9 @@ private:
     std::size_t ReadUnbounded(char* buffer, std::size_t capacity);
 
     struct Z;
-    std::unique_ptr<Z> z_;
+    std::unique_ptr<Z> z_;       // made at the first read the fast path does not end
+    const unsigned char* next_;  // input not yet handed to zlib
+    std::size_t inputLeft_;
     std::uint64_t limit_;
     std::uint64_t left_;  // bytes the limit still allows
     bool started_ = false;

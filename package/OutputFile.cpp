@@ -203,14 +203,22 @@ void OutputFile::Commit() {
     committed_ = true;
 }
 
-unsigned DefaultExecutableMode() {
+namespace {
+
+unsigned LessUmask(unsigned mode) {
     mode_t mask = 022;
     if (!ReadUmask(mask)) {
         mask = ::umask(022);
         ::umask(mask);
     }
-    return 0755u & ~static_cast<unsigned>(mask);
+    return mode & ~static_cast<unsigned>(mask);
 }
+
+}  // namespace
+
+unsigned DefaultExecutableMode() { return LessUmask(0755u); }
+
+unsigned DefaultFileMode() { return LessUmask(0666u); }
 
 unsigned FileModeOf(const std::string& path) {
     struct stat st {};

@@ -60,6 +60,8 @@ private:
 
 // 0755 less the process's umask: the mode of an executable written without a head to copy from.
 unsigned DefaultExecutableMode();
+// 0666 less the process's umask: the mode of a new file that is no program.
+unsigned DefaultFileMode();
 // The permission bits of an existing file (following links); throws when it cannot be read.
 unsigned FileModeOf(const std::string& path);
 

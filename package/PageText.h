@@ -8,7 +8,6 @@
 
 #include "package/Streams.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,24 +18,28 @@ inline int CountOccurrences(const MemoryStream& page, std::string_view search, b
     return CountOccurrences(std::string_view(page.Bytes()), search, caseSensitive);
 }
 
-// CountOccurrences over a page given piece by piece: it holds back no more than a match cut
+// Whether a page holds the search text outside tags (CountOccurrences is not zero), told by its
+// first match: before it the scan stands on every byte, so the flag at a place is set by the last
+// "<" or ">" up to and including it. Candidates are the places whose first and last bytes could
+// be the search's, tested sixteen at a time.
+bool OccursOutsideTags(std::string_view page, std::string_view search, bool caseSensitive);
+
+// OccursOutsideTags over a page given piece by piece: it holds back no more than a match cut
 // short by a piece's end.
-class OccurrenceCounter {
+class OccurrenceFinder {
 public:
-    OccurrenceCounter(std::string search, bool caseSensitive);
-    void Feed(std::string_view piece);
-    // The page has ended: the count of its matches.
-    std::int64_t Finish();
+    OccurrenceFinder(std::string search, bool caseSensitive);
+    // Takes the next piece; true once the page is known to hold a match (later pieces then change
+    // nothing).
+    bool Feed(std::string_view piece);
+    bool Found() const { return found_; }
 
 private:
-    // Counts the matches the work decides; returns how far that is.
-    std::size_t Scan(std::string_view work, bool final);
-
     std::string search_;
     bool caseSensitive_;
     bool inTag_ = false;
-    std::string held_;
-    std::int64_t count_ = 0;
+    bool found_ = false;
+    std::string held_;  // the last bytes, fewer than the search's, where a match may begin
 };
 
 // Appends the page with every match replaced to dest, at dest's position.

@@ -41,7 +41,7 @@ std::uint32_t DeriveSerial(const std::string& identity);
 std::optional<std::uint32_t> SystemVolumeSerial(const std::string& machineIdFile = "/etc/machine-id",
                                                 const std::string& uuidFolder = "/dev/disk/by-uuid");
 
-// A random version-4 GUID from the cryptographic generator.
+// A random version-4 GUID from the system's random source (RandomBytes); raises without one.
 GuidFields RandomGuid();
 
 }  // namespace quill::builder

@@ -4,6 +4,7 @@
 #include "builder/core/SettingsWriter.h"
 #include "package/AnsiText.h"
 #include "package/ExeImage.h"
+#include "package/GeneratedPageNames.h"
 #include "package/OutputFile.h"
 
 #include <algorithm>
@@ -82,12 +83,12 @@ void WriteExecutable(OpenedFiles& files, WriteArchive&& writeArchive) {
     files.Output->Commit();
 }
 
-// A page name as the viewer's server matches it: the part before "?" or "#", "/" between
-// folders, ASCII letters upper-cased.
-std::string PageKey(std::string_view name) {
-    std::string key = UpperCaseAscii(name.substr(0, name.find_first_of("?#")));
-    std::replace(key.begin(), key.end(), '\\', '/');
-    return key;
+// A page name as the browser asks the viewer's server for it: the part before "?" or "#", with
+// "/" between folders.
+std::string RequestedPage(std::string_view name) {
+    std::string page(name.substr(0, name.find_first_of("?#")));
+    std::replace(page.begin(), page.end(), '\\', '/');
+    return page;
 }
 
 }  // namespace
@@ -97,10 +98,13 @@ std::string StartPageNotListedText(std::string_view startPage) {
            "\" is not in the list of pages. Choose one with \"Assign start page\" on the Files tab.";
 }
 
-bool ListsStartPage(const BuilderState& state) {
-    const std::string start = PageKey(state.StartPage);
+bool ViewerFindsStartPage(const BuilderState& state) {
+    const std::string start = RequestedPage(state.StartPage);
+    if (start == NavigationPageName || start == AboutPageName) return true;
+    // Entries are matched with ASCII letters folded.
+    const std::string key = UpperCaseAscii(start);
     return std::any_of(state.Pages.begin(), state.Pages.end(),
-                       [&start](const std::string& page) { return PageKey(page) == start; });
+                       [&key](const std::string& page) { return UpperCaseAscii(RequestedPage(page)) == key; });
 }
 
 std::optional<std::int32_t> ParseWindowSize(std::string_view text) {
@@ -113,7 +117,7 @@ BuildCheck CheckEbookBuild(const BuilderState& state, const std::string& builder
     if (!FileExists(BesideBuilder(builderFolder, StubFileName))) return {BuildStop::Silent, {}};
     if (state.Pages.empty()) return {BuildStop::Status, NoPagesText};
     if (!ParseWindowSize(state.Width) || !ParseWindowSize(state.Height)) return {BuildStop::Message, BadSizeText};
-    if (!ListsStartPage(state)) return {BuildStop::Message, StartPageNotListedText(state.StartPage)};
+    if (!ViewerFindsStartPage(state)) return {BuildStop::Message, StartPageNotListedText(state.StartPage)};
     return {};
 }
 
@@ -136,7 +140,7 @@ BuildCheck CheckPagesExist(const BuilderState& state) {
 
 void BuildEbook(const BuilderState& state, const std::string& builderFolder, const std::string& output,
                 const BuildHooks& hooks, const std::string& projectFile) {
-    if (!ListsStartPage(state)) throw StartPageError(state.StartPage);
+    if (!ViewerFindsStartPage(state)) throw StartPageError(state.StartPage);
     OpenEveryPage(state);
     RefuseSourceFiles(state, builderFolder, projectFile, output);
 

@@ -31,7 +31,7 @@ constexpr const char* BlockedText = "File is being blocked by another applicatio
 constexpr const char* ReadyText = "Ready.";
 constexpr const char* NoNumbersText = "You have to specify branding numbers";
 
-// The message for a start page that is not one of the listed pages.
+// The message for a start page that the viewer would not find.
 std::string StartPageNotListedText(std::string_view startPage);
 
 // Where a check that stops a command shows its text.
@@ -51,13 +51,14 @@ struct BuildCheck {
 // A window size edit: a whole number (the platform's conversion) from 1 to 1999.
 std::optional<std::int32_t> ParseWindowSize(std::string_view text);
 
-// True when the ebook's viewer finds the start page among the listed pages: letter case of
-// ASCII letters and "\" against "/" make no difference, and a "?" or "#" part is not compared.
-bool ListsStartPage(const BuilderState& state);
+// True when the ebook's viewer finds the start page: one of the listed pages, where letter case
+// of ASCII letters makes no difference, or one of the two pages it makes itself, spelt exactly
+// (GeneratedPageNames.h). "\" and "/" are the same, and a "?" or "#" part is not compared.
+bool ViewerFindsStartPage(const BuilderState& state);
 
 // "Create eBook" before its save dialog: the stub beside the builder (else silent), a page
-// list (else the status text), both size edits (else the size message), a start page that is
-// one of the listed pages (else a message that names it).
+// list (else the status text), both size edits (else the size message), a start page the
+// viewer finds (else a message that names it).
 BuildCheck CheckEbookBuild(const BuilderState& state, const std::string& builderFolder);
 // "Create Brander" before its save dialog: the tool head (else silent), a number list (else
 // the status text).
@@ -75,7 +76,7 @@ public:
     explicit BlockedOutputError(const std::string& reason)
         : std::runtime_error(std::string(BlockedText) + "\n" + reason) {}
 };
-// The start page is not one of the listed pages.
+// The start page names neither a listed page nor a page the viewer makes.
 class StartPageError : public std::runtime_error {
 public:
     explicit StartPageError(std::string_view startPage) : std::runtime_error(StartPageNotListedText(startPage)) {}

@@ -36,8 +36,8 @@ std::int32_t AttributesOf(const std::string& name, const struct stat& info) {
     return attr;
 }
 
-TSearchRec RecordOf(const std::string& name, const struct stat& info) {
-    TSearchRec rec;
+FolderEntry RecordOf(const std::string& name, const struct stat& info) {
+    FolderEntry rec;
     rec.Name = name;
     rec.Attr = AttributesOf(name, info);
     rec.Size = S_ISREG(info.st_mode) ? static_cast<std::int32_t>(static_cast<std::uint32_t>(info.st_size)) : 0;
@@ -108,8 +108,8 @@ bool IsPathUnder(const std::string& path, const std::string& root) {
     return path[root.size()] == '/';
 }
 
-std::vector<TSearchRec> ListFolder(const std::string& dir, const std::string& realRoot) {
-    std::vector<TSearchRec> entries;
+std::vector<FolderEntry> ListFolder(const std::string& dir, const std::string& realRoot) {
+    std::vector<FolderEntry> entries;
     if (dir.empty()) return entries;
     std::unique_ptr<DIR, DirCloser> handle(opendir(dir.c_str()));
     if (!handle) return entries;
@@ -128,7 +128,7 @@ std::vector<TSearchRec> ListFolder(const std::string& dir, const std::string& re
             entries.push_back(RecordOf(name, info));
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const TSearchRec& a, const TSearchRec& b) {
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         const std::int32_t byName = CompareFileNames(a.Name, b.Name);
         return byName != 0 ? byName < 0 : a.Name < b.Name;
     });

@@ -23,7 +23,7 @@ constexpr std::int32_t faDirectoryBit = 16;
 constexpr std::int32_t faArchiveBit = 32;
 
 // One entry of a folder, as a file search reports it.
-struct TSearchRec {
+struct FolderEntry {
     std::string Name;
     std::int32_t Size = 0;  // low 32 bits
     std::int32_t Attr = 0;
@@ -34,7 +34,7 @@ struct TSearchRec {
 // The entries of dir sorted by name (letter case ignored, then byte order), without "." and "..".
 // A folder that cannot be read gives no entries. realRoot is the canonical path under which
 // linked files must lie (empty: no linked file is taken).
-std::vector<TSearchRec> ListFolder(const std::string& dir, const std::string& realRoot);
+std::vector<FolderEntry> ListFolder(const std::string& dir, const std::string& realRoot);
 
 // A name that an archive and the page list can hold: no "\" (the folder separator there), and
 // valid UTF-8 (a list shows any other byte as a character that names no file).

@@ -70,8 +70,8 @@ void TFilesScan::ScanDrive(const std::string& root) {
 
 void TFilesScan::ScanDirectory(const std::string& dir, std::int32_t attrMask) {
     if (OnProcess) OnProcess(*this, dir, filesCount_, filesSize_);
-    const std::vector<TSearchRec> entries = ListFolder(JoinPath(dir, ""), realRoot_);
-    for (const TSearchRec& entry : entries) {
+    const std::vector<FolderEntry> entries = ListFolder(JoinPath(dir, ""), realRoot_);
+    for (const FolderEntry& entry : entries) {
         if (stopRequested_) break;
         if ((entry.Attr & attrMask) == attrMask && MatchesAnyMask(masks_, entry.Name)) {
             ++filesCount_;
@@ -95,7 +95,7 @@ void TFilesScanner::Scan() {
     TFilesScan::Scan();
 }
 
-void TFilesScanner::ProcessFile(const std::string& dir, const TSearchRec& entry) {
+void TFilesScanner::ProcessFile(const std::string& dir, const FolderEntry& entry) {
     FileList.AddItem(std::make_unique<TFileObject>(entry.Name, JoinPath(dir, ""), entry.Size, entry.Attr, entry.Time));
 }
 

@@ -72,7 +72,7 @@ public:
     virtual void Stop() { stopRequested_ = true; }
 
 protected:
-    virtual void ProcessFile(const std::string& dir, const TSearchRec& entry) = 0;
+    virtual void ProcessFile(const std::string& dir, const FolderEntry& entry) = 0;
 
     void RaiseChanged();
 
@@ -102,7 +102,7 @@ public:
     void Scan() override;
 
 protected:
-    void ProcessFile(const std::string& dir, const TSearchRec& entry) override;
+    void ProcessFile(const std::string& dir, const FolderEntry& entry) override;
 };
 
 }  // namespace quill::builder

@@ -309,11 +309,13 @@ TEST(OutputFile, MissingFolderIsAClearError) {
     }
 }
 
-TEST(OutputFile, DefaultExecutableModeHonoursTheUmask) {
+TEST(OutputFile, DefaultModesHonourTheUmask) {
     mode_t old = ::umask(027);
     EXPECT_EQ(DefaultExecutableMode(), 0750u);
+    EXPECT_EQ(DefaultFileMode(), 0640u);
     ::umask(old);
     EXPECT_EQ(DefaultExecutableMode(), 0755u & ~static_cast<unsigned>(old));
+    EXPECT_EQ(DefaultFileMode(), 0666u & ~static_cast<unsigned>(old));
 }
 
 TEST(OutputFile, IsSameFileComparesDeviceAndInode) {

@@ -13,11 +13,11 @@ std::string Replace(const std::string& page, const std::string& search, const st
     return dest.Bytes();
 }
 
-// CountOccurrences over the page given in pieces of the given size.
-std::int64_t CountInPieces(std::string_view page, const std::string& search, bool caseSensitive, std::size_t piece) {
-    OccurrenceCounter counter(search, caseSensitive);
-    for (std::size_t at = 0; at < page.size(); at += piece) counter.Feed(page.substr(at, piece));
-    return counter.Finish();
+// OccurrenceFinder over the page given in pieces of the given size.
+bool FoundInPieces(std::string_view page, const std::string& search, bool caseSensitive, std::size_t piece) {
+    OccurrenceFinder finder(search, caseSensitive);
+    for (std::size_t at = 0; at < page.size(); at += piece) finder.Feed(page.substr(at, piece));
+    return finder.Found();
 }
 
 }  // namespace
@@ -50,9 +50,10 @@ TEST(PageText, ScanTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " / " + c.search);
         EXPECT_EQ(CountOccurrences(std::string_view(c.page), c.search, c.caseSensitive), c.count);
+        EXPECT_EQ(OccursOutsideTags(c.page, c.search, c.caseSensitive), c.count != 0);
         // Given piece by piece, a match cut by a piece's end is still found, and a tag still hides.
         for (std::size_t piece : {1, 2, 3, 5})
-            EXPECT_EQ(CountInPieces(c.page, c.search, c.caseSensitive, piece), c.count) << "pieces of " << piece;
+            EXPECT_EQ(FoundInPieces(c.page, c.search, c.caseSensitive, piece), c.count != 0) << "pieces of " << piece;
         EXPECT_EQ(Replace(c.page, c.search, "#", c.caseSensitive), c.replaced);
     }
 }
@@ -100,5 +101,30 @@ TEST(PageText, TagsAndMatchesAtEveryOffsetOfLongRuns) {
         EXPECT_EQ(CountOccurrences(std::string_view(page), "key", false), 2);
         EXPECT_EQ(Replace(page, "key", "#", false), expected);
         EXPECT_EQ(CountOccurrences(std::string_view(page), "key", true), 1);
+    }
+}
+
+// Whether a page holds a match is told by places tested sixteen at a time: move the only match,
+// the tags that hide others, near misses and the cuts between pieces through those blocks.
+TEST(PageText, TheFirstMatchOutsideTagsIsFoundAtEveryOffset) {
+    for (std::size_t shift = 0; shift < 40; ++shift) {
+        const std::string pad(shift, 'k');
+        const std::string hidden = pad + "<a title=\"" + pad + "key\">kay kez" + pad + "</a>" + pad;
+        const struct {
+            std::string page;
+            bool found;
+        } cases[] = {
+            {hidden + " kEy" + pad, true},
+            {hidden + "<unclosed key " + pad, false},
+            {hidden + "ke", false},
+            {hidden + ">key", true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(shift) + ": " + c.page);
+            EXPECT_EQ(OccursOutsideTags(c.page, "KEY", false), c.found);
+            EXPECT_FALSE(OccursOutsideTags(c.page, "KEY", true));
+            for (std::size_t piece : {1, 2, 7, 16, 17, 64})
+                EXPECT_EQ(FoundInPieces(c.page, "key", false, piece), c.found) << "pieces of " << piece;
+        }
     }
 }

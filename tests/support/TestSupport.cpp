@@ -73,28 +73,50 @@ std::string Deflate(const std::string& bytes, int zlibLevel) {
     return out;
 }
 
+namespace {
+
+// Deflates size zero bytes into out, with the flush given.
+void DeflateZeros(z_stream& z, std::size_t size, int flush, std::string& out) {
+    static const std::string zeros(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(size);
+    char buffer[1 << 16];
+    int result;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        result = deflate(&z, flush);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+}
+
+}  // namespace
+
 std::string DeflateBomb(std::uint64_t inflatedSize) {
+    // Each mebibyte is flushed whole, which forgets the ones before it, so every one after the
+    // first deflates to the same bytes: they are deflated once and repeated, and the checksum of
+    // the whole is written at the end (Adler-32 of n zero bytes: 1 and n modulo 65521).
+    constexpr std::uint64_t Piece = 1 << 20;
     z_stream z{};
     if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("deflateInit failed");
-    const std::string zeros(1 << 20, '\0');
     std::string out;
-    char buffer[1 << 16];
-    for (std::uint64_t left = inflatedSize;;) {
-        const std::uint64_t piece = std::min<std::uint64_t>(left, zeros.size());
-        left -= piece;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = static_cast<uInt>(piece);
-        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        int result;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            result = deflate(&z, flush);
-            out.append(buffer, sizeof buffer - z.avail_out);
-        } while (z.avail_out == 0);
-        if (result == Z_STREAM_END) break;
+    std::uint64_t left = inflatedSize;
+    if (left > Piece) {
+        DeflateZeros(z, Piece, Z_FULL_FLUSH, out);
+        left -= Piece;
     }
+    if (left > Piece) {
+        std::string repeated;
+        DeflateZeros(z, Piece, Z_FULL_FLUSH, repeated);
+        left -= Piece;
+        out += repeated;
+        for (; left > Piece; left -= Piece) out += repeated;
+    }
+    DeflateZeros(z, static_cast<std::size_t>(left), Z_FINISH, out);
     deflateEnd(&z);
+    const auto b = static_cast<std::uint32_t>(inflatedSize % 65521);
+    out.resize(out.size() - 4);
+    for (const std::uint32_t byte : {b >> 8, b & 0xFF, 0u, 1u}) out += static_cast<char>(byte);
     return out;
 }
 

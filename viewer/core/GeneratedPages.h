@@ -1,6 +1,7 @@
 #pragma once
 // The two pages the page server builds itself, and the text replacement the about page uses.
 
+#include "package/GeneratedPageNames.h"
 #include "package/ResSetup.h"
 
 #include <string>
@@ -8,8 +9,10 @@
 
 namespace quill::viewer {
 
+// The request paths of the two pages, compared exactly.
 inline constexpr std::string_view NavigationPagePath = "/navigation_bar/navigate.h";
 inline constexpr std::string_view AboutPagePath = "/navigation_bar/about.h";
+static_assert(NavigationPagePath.substr(1) == NavigationPageName && AboutPagePath.substr(1) == AboutPageName);
 
 // Replaces every occurrence of search, letter case counting, and again every occurrence that a
 // replacement forms with the text around it, until none is left. An empty search changes

@@ -1,6 +1,6 @@
 #pragma once
-// The page server's HTTP rules apart from its sockets: the limits and checks on a request and
-// the framing of answers.
+// The page server's HTTP rules apart from its sockets: the limits on a request, the handler's
+// call and the framing of answers. The checks on a request head are in HttpRequestHead.h.
 
 #include "viewer/core/PageRequest.h"
 

@@ -48,8 +48,12 @@ constexpr rlim_t WantedDescriptors = 8192;
 constexpr std::size_t MostConnections = 4096;
 constexpr std::size_t LeastConnections = 16;
 constexpr std::size_t ReservedDescriptors = 512;  // for the browser engine and everything else
+// Deferred work of one kind waiting for a busy worker; the engine opens a few connections per host.
+constexpr std::size_t MostWaitingWork = 64;
 
 const net::ip::address_v4 Loopback = net::ip::address_v4::loopback();
+
+using Clock = std::chrono::steady_clock;
 
 // Raises the soft descriptor limit towards the hard one (a thousand idle clients must not take
 // every descriptor), and returns how many connections the server then keeps at most.
@@ -65,6 +69,16 @@ std::size_t ConnectionLimit() {
     const auto available = limit.rlim_cur == RLIM_INFINITY ? MostConnections : static_cast<std::size_t>(limit.rlim_cur);
     return std::clamp<std::size_t>(available > 2 * ReservedDescriptors ? available - ReservedDescriptors : available / 2,
                                    LeastConnections, MostConnections);
+}
+
+// The answer to a request whose deferred work finds as much work waiting as is let wait.
+PageResponse BusyAnswer() {
+    PageResponse response;
+    response.Status = 503;
+    response.SetHeader("Content-Type", "text/html");
+    response.SetHeader("Retry-After", "1");
+    response.Body = "<HTML><BODY><H2>503 Service Unavailable</H2></BODY></HTML>";
+    return response;
 }
 
 bool OutOfDescriptors(const beast::error_code& error) {
@@ -102,7 +116,7 @@ struct ServerState {
     void OnAcceptError(const beast::error_code& error);
     void Register(const std::shared_ptr<Connection>& connection);
     void Unregister(std::list<std::weak_ptr<Connection>>::iterator at, bool chosen);
-    // Closes the connection that has waited longest for a request head, or with none waiting
+    // Closes the connection whose wait for a request head began earliest, or with none waiting
     // the earliest accepted.
     void CloseOne();
 
@@ -124,7 +138,11 @@ struct ServerState {
     std::size_t nextContext = 0;
     tcp::acceptor acceptor{*contexts.front()};
     net::steady_timer acceptRetry{*contexts.front()};
-    WorkerPool deferredWork{threadCount};
+    // Key derivations wait and run apart from the other deferred work.
+    WorkerPool deferredWork{threadCount, MostWaitingWork};
+    WorkerPool loginWork{threadCount, MostWaitingWork};
+    // The client's end of sending closes its connection while deferred work runs for it.
+    bool clientEndDropsWork = true;
     std::shared_ptr<ResumeGate> resumeGate = std::make_shared<ResumeGate>();
     std::vector<std::thread> threads;
     std::mutex stopLock;
@@ -152,12 +170,16 @@ public:
     void CloseSoon() {
         net::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
     }
-    // Closes the socket at once: on the connection's thread, or while no server thread runs.
+    // Closes the socket at once and withdraws the deferred work under way: on the connection's
+    // thread, or while no server thread runs.
     void Close() noexcept {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         stream_.socket().close(ignored);
         resume_.cancel();
+        if (deferredPool_) deferredPool_->Withdraw(deferred_);
+        deferredPool_ = nullptr;
+        deferred_.reset();
     }
     // True, once, for a connection chosen to be closed (when onlyWaiting, only one waiting for a
     // request head): it is not chosen again while its close is on its way.
@@ -167,6 +189,9 @@ public:
         expected = State::Busy;
         return !onlyWaiting && state_.compare_exchange_strong(expected, State::Chosen);
     }
+    bool WaitingForHead() const { return state_ == State::WaitingForHead; }
+    // When the present (or last) wait for a request head began.
+    Clock::time_point WaitingSince() const { return waitingSince_; }
 
     std::list<std::weak_ptr<Connection>>::iterator registration_;
 
@@ -209,6 +234,7 @@ private:
     }
 
     void ReadHead() {
+        waitingSince_ = Clock::now();
         SetState(State::WaitingForHead);
         answerStarted_ = false;
         readingHead_ = true;
@@ -282,16 +308,19 @@ private:
     void Answer() {
         stream_.expires_never();
         PageResponse response = CallHandler(server_.handler, plan_.Request);
-        if (response.Deferred) return Defer(std::move(response.Deferred));
+        if (response.Deferred) return Defer(std::move(response));
         Send(std::move(response));
     }
 
-    // Runs the work on the server's workers; its answer comes back on this connection's
-    // thread. Meanwhile a wait that never ends by itself holds the connection, so that closing
-    // it (the limit, Stop) still ends it.
-    void Defer(std::function<PageResponse(std::stop_token)> work) {
-        server_.deferredWork.Add([work = std::move(work), gate = server_.resumeGate, connection = weak_from_this(),
-                                  executor = stream_.get_executor()](std::stop_token token) {
+    // Runs the work on the server's workers (key derivations on their own); its answer comes
+    // back on this connection's thread. When as much work of its kind waits already as may, the
+    // request is answered at once instead. Meanwhile a wait that never ends by itself holds the
+    // connection, and the client is watched, so that closing the connection (the client, the
+    // limit, Stop) still ends it and withdraws the work.
+    void Defer(PageResponse deferred) {
+        WorkerPool& pool = deferred.DerivesKey ? server_.loginWork : server_.deferredWork;
+        deferred_ = pool.Add([work = std::move(deferred.Deferred), gate = server_.resumeGate,
+                              connection = weak_from_this(), executor = stream_.get_executor()](std::stop_token token) {
             PageResponse response = RunDeferred(work, token);
             std::lock_guard guard(gate->lock);
             if (!gate->open || token.stop_requested()) return;
@@ -299,13 +328,44 @@ private:
                 if (auto self = connection.lock()) self->Guard([&] { self->Resume(std::move(response)); });
             });
         });
+        if (!deferred_) return Send(BusyAnswer());
+        deferredPool_ = &pool;
         // The answer comes back on this thread, so not before this wait has begun.
         resume_.expires_at(net::steady_timer::time_point::max());
         resume_.async_wait([self = shared_from_this()](beast::error_code) {});
+        WatchClient();
+    }
+
+    // While deferred work runs, what the client sends (a next request) goes into the request
+    // buffer as long as it has room, and the client's end of the connection closes it.
+    void WatchClient() {
+        if (buffer_.size() >= buffer_.max_size()) return;  // the work runs to its answer
+        stream_.socket().async_wait(tcp::socket::wait_read,
+                                    Then([deferral = deferral_](Connection& self, beast::error_code error) {
+                                        if (deferral != self.deferral_) return;  // answered meanwhile
+                                        if (error) return self.Close();
+                                        self.ReadWhileDeferred();
+                                    }));
+    }
+
+    void ReadWhileDeferred() {
+        tcp::socket& socket = stream_.socket();
+        beast::error_code error;
+        socket.non_blocking(true, error);
+        const std::size_t room = std::min(ReadPieceBytes, buffer_.max_size() - buffer_.size());
+        if (!error) buffer_.commit(socket.read_some(buffer_.prepare(room), error));
+        if (error == net::error::eof && !server_.clientEndDropsWork) return;
+        if (error && error != net::error::would_block && error != net::error::try_again) return Close();
+        WatchClient();
     }
 
     void Resume(PageResponse response) {
+        ++deferral_;
+        deferredPool_ = nullptr;
+        deferred_.reset();
         resume_.cancel();
+        beast::error_code ignored;
+        stream_.socket().cancel(ignored);  // the watch
         if (!stream_.socket().is_open()) return;
         Send(std::move(response));
     }
@@ -369,6 +429,9 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;  // the bytes read and not yet parsed; bounded
     net::steady_timer resume_;   // held while deferred work runs
+    WorkerPool* deferredPool_ = nullptr;
+    WorkerPool::Ticket deferred_;  // the deferred work under way
+    unsigned deferral_ = 0;        // counts the deferred answers come back, to end the watch of each
     std::optional<RequestParser> parser_;
     bool readingHead_ = true;
     std::size_t headBytes_ = 0;  // of the head, taken by the parser so far
@@ -380,6 +443,7 @@ private:
     std::string refusal_;
     std::size_t lingered_ = 0;
     std::atomic<State> state_{State::Busy};
+    std::atomic<Clock::time_point> waitingSince_{};
 };
 
 void RunContext(net::io_context& context) {
@@ -435,7 +499,7 @@ void ServerState::OnAcceptError(const beast::error_code& error) {
         // one of them makes room.
         {
             std::lock_guard guard(connectionsLock);
-            maxConnections = std::clamp(connectionCount - chosenCount, LeastConnections, maxConnections);
+            maxConnections = std::min(maxConnections, std::max(connectionCount - chosenCount, LeastConnections));
         }
         CloseOne();
     }
@@ -468,15 +532,21 @@ void ServerState::CloseOne() {
     // after the lock, since the last release unregisters under it.
     std::vector<std::shared_ptr<Connection>> looked;
     std::lock_guard guard(connectionsLock);
-    for (const bool onlyWaiting : {true, false})
-        for (const auto& weak : connections) {
-            looked.push_back(weak.lock());
-            if (looked.back() && looked.back()->Choose(onlyWaiting)) {
-                ++chosenCount;
-                looked.back()->CloseSoon();
-                return;
-            }
-        }
+    looked.reserve(connectionCount);
+    for (const auto& weak : connections)
+        if (auto connection = weak.lock()) looked.push_back(std::move(connection));
+    const auto close = [this](Connection& connection) {
+        ++chosenCount;
+        connection.CloseSoon();
+    };
+    std::vector<std::pair<Clock::time_point, Connection*>> waiting;
+    for (const auto& connection : looked)
+        if (connection->WaitingForHead()) waiting.emplace_back(connection->WaitingSince(), connection.get());
+    std::sort(waiting.begin(), waiting.end());
+    for (const auto& [since, connection] : waiting)
+        if (connection->Choose(true)) return close(*connection);
+    for (const auto& connection : looked)
+        if (connection->Choose(false)) return close(*connection);
 }
 
 HttpPageServer::HttpPageServer(Handler handler) : impl_(std::make_unique<Impl>(std::move(handler))) {}
@@ -505,6 +575,11 @@ bool HttpPageServer::Bind(std::int32_t port) {
 
 void HttpPageServer::LimitConnections(std::size_t count) { impl_->wantedConnections = std::max<std::size_t>(count, 1); }
 
+void HttpPageServer::LimitWaitingWork(std::size_t count) {
+    impl_->deferredWork.LimitWaiting(count);
+    impl_->loginWork.LimitWaiting(count);
+}
+
 std::size_t HttpPageServer::ConnectionCount() const {
     std::lock_guard guard(impl_->connectionsLock);
     return impl_->connectionCount;
@@ -525,6 +600,7 @@ void HttpPageServer::Stop() {
         impl_->resumeGate->open = false;
     }
     impl_->deferredWork.Stop();
+    impl_->loginWork.Stop();
     for (auto& context : impl_->contexts) context->stop();
     for (auto& thread : impl_->threads) thread.join();
     beast::error_code ignored;
@@ -543,6 +619,7 @@ std::string AnswerRawRequests(std::string_view bytes, std::int32_t port, const P
     ServerState server(handler, 1);
     server.port = port;
     server.keepRunning.clear();  // the context runs until the exchange has ended
+    server.clientEndDropsWork = false;  // the client ends its sending after its requests
     net::io_context& context = *server.contexts.front();
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)

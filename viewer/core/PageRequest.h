@@ -48,6 +48,9 @@ struct PageResponse {
     // drops the result. So the work owns (or shares) everything it touches, or polls the token
     // between bounded pieces and touches nothing borrowed once stop is requested.
     std::function<PageResponse(std::stop_token)> Deferred;
+    // The Deferred work derives a login key: it waits and runs apart from other deferred work,
+    // so that requests whose login is already known never wait behind it.
+    bool DerivesKey = false;
 
     // The first header of that name (letter case ignored); empty when there is none.
     std::string Header(std::string_view name) const;

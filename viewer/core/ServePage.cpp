@@ -17,10 +17,13 @@ namespace quill::viewer {
 
 namespace {
 
+// Every answer with a body starts here. The engine sends the secret with the requests of any
+// page shown in the window; the policy keeps a page of another origin from using the answer.
 PageResponse HtmlAnswer(int status, std::string body) {
     PageResponse response;
     response.Status = status;
     response.SetHeader("Cache-Control", "no-cache");
+    response.SetHeader("Cross-Origin-Resource-Policy", "same-origin");
     response.SetHeader("Content-Type", "text/html");
     response.Body = std::move(body);
     return response;
@@ -83,9 +86,10 @@ std::optional<PageResponse> TEbookManager::LoginAccepts(const PageRequest& reque
     if (request.Authorization) credentials = ParseBasicCredentials(*request.Authorization);
     if (!credentials) return LoginPrompt();
     if (login_->Remembers(*credentials)) return std::nullopt;
-    // The key derivation runs on the server's workers, with what it needs shared, and serves
-    // the entry only while the manager is still there.
+    // The key derivation runs on the server's workers, apart from other deferred work, with what
+    // it needs shared, and serves the entry only while the manager is still there.
     PageResponse checked;
+    checked.DerivesKey = true;
     checked.Deferred = [this, request, credentials = std::move(*credentials), users = users_, login = login_,
                         life = life_](std::stop_token stop) -> PageResponse {
         if (stop.stop_requested()) return {};

@@ -2,6 +2,7 @@
 // The viewer window's rules that need no widgets: local URLs, the transaction steps of its
 // browser events, the pace of the search, and the reading of the window size setting.
 
+#include "package/GeneratedPageNames.h"
 #include "viewer/core/TransactionHistory.h"
 
 #include <chrono>
@@ -15,8 +16,6 @@ namespace quill::viewer {
 
 // "http://127.0.0.1:" + portText + "/" + path, nothing escaped.
 std::string LocalUrl(std::string_view portText, std::string_view path);
-inline constexpr std::string_view NavigationPageName = "navigation_bar/navigate.h";
-inline constexpr std::string_view AboutPageName = "navigation_bar/about.h";
 
 // The text of a URL as the browser reads it: every "\" a "/" (archive names keep "\" between
 // folders; an http URL never does).

@@ -1,24 +1,25 @@
 #include "viewer/ui/PdfPrinting.h"
 
+#include "package/OutputFile.h"
+#include "platform/AnsiCodec.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <algorithm>
 
 namespace quill::viewer {
 
-bool WritePdfFile(const QByteArray& pdf, const QString& fileName) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(pdf) != pdf.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+void WritePdfFile(const QByteArray& pdf, const QString& fileName) {
+    const std::string target = ToAnsi(fileName);
+    // A file printed over keeps its permissions.
+    const unsigned mode = FileIdOf(target) ? FileModeOf(target) & 0777u : DefaultFileMode();
+    OutputFile output(target, mode);
+    output.Stream().Write(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    output.Commit();
 }
 
 bool DrawPdfPages(const QByteArray& pdf, QPrinter& printer) {

@@ -11,9 +11,10 @@ class QPrinter;
 
 namespace quill::viewer {
 
-// Writes pdf as the file fileName: aside first, then renamed over it. False when it could not
-// be written; an existing file then stays as it was.
-bool WritePdfFile(const QByteArray& pdf, const QString& fileName);
+// Writes pdf as the file fileName through OutputFile: aside first, then renamed over it; a file
+// replaced keeps its permissions. Raises, naming the file and the system's reason, when it
+// cannot be written; an existing file then stays as it was.
+void WritePdfFile(const QByteArray& pdf, const QString& fileName);
 
 // Draws every page of pdf on printer, one sheet each, the sheet's whole paper being the page.
 // False when pdf is no readable document or the printer cannot be painted on.

@@ -23,11 +23,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -269,14 +269,14 @@ void TForm1::BindEvents() {
     connect(SpeedButton10, &QPushButton::clicked, this, [this] { Handle([this] { SpeedButton10Click(); }); });
     connect(SpeedButton11, &QPushButton::clicked, this, [this] { Handle([this] { SpeedButton11Click(); }); });
     connect(LabeledEdit1, &QLineEdit::returnPressed, this, [this] { Handle([this] { SpeedButton10Click(); }); });
-    // A line is chosen as the reader selects it, by mouse, keyboard or assistive technology;
-    // a click, Return or space on the line already selected chooses it again.
-    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { Handle([this] { ListBox1Click(); }); });
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] {
-        if (std::exchange(clickChoosesAgain_, false)) Handle([this] { ListBox1Click(); });
-    });
+    // Keys only move the selection; a click, Return, Enter, space (eventFilter) and assistive
+    // technology's action open a line.
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { Handle([this] { ListBox1Click(); }); });
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this,
+            [this] { Handle([this] { ResultSelectionChanged(); }); });
     ListBox1->installEventFilter(this);
-    ListBox1->viewport()->installEventFilter(this);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { Handle([this] { FindKeyPressed(); }); });
 }
 
 template <class Handler>
@@ -293,26 +293,15 @@ void TForm1::ReleaseWhenIdle() {
     deleteLater();
 }
 
-// The result list: which press of the mouse chooses the line again, and the keys that choose it.
+// Return, Enter and space open the result list's current line.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListBox1->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            const QListWidgetItem* item = ListBox1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            clickChoosesAgain_ = item && item->isSelected();
-        } else if (event->type() == QEvent::MouseButtonDblClick) {
-            clickChoosesAgain_ = false;  // the first click of the two chose it already
-        }
-        return false;
-    }
     if (watched != ListBox1 || event->type() != QEvent::KeyPress) return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item) return false;
-    if (item->isSelected())
-        Handle([this] { ListBox1Click(); });
-    else
-        item->setSelected(true);  // the selection chooses it
+    item->setSelected(true);  // the focus alone may have made it current
+    Handle([this] { ListBox1Click(); });
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "package/ResSetup.h"
 
 #include <QMainWindow>
+#include <QtContainerFwd>
 #include <array>
 #include <memory>
 #include <string>
@@ -100,6 +101,8 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton6Click();
+    // Ctrl+F: shows the search panel, when the toolbar has its Search button, and focuses it.
+    void FindKeyPressed();
     void SpeedButton7Click();
     void SpeedButton8Click();
     void Newwindow1_oldClick();
@@ -117,7 +120,7 @@ protected:
     // FormClose: every way of closing ends here.
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
-    // The result list's keys and mouse presses.
+    // The result list's keys that open the current line.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -127,6 +130,17 @@ private:
     void BuildSearchPanel();
     void BuildStatusBar();
     void BindEvents();
+    // The search panel's focus: the field, its text selected, while it takes a text, else the
+    // result list.
+    void FocusSearchPanel();
+    // Searches with the panel disabled and lists the results; the names of pages too big to
+    // search go into skipped.
+    void RunSearch(const std::string& text, bool caseSensitive, QStringList& skipped);
+    // The panel's state and focus once a search has ended, found something or not, or raised.
+    void SearchEnded();
+    // A line selected without becoming current (assistive technology's action on it) becomes
+    // current and opens; keys and the mouse move the current line with the selection.
+    void ResultSelectionChanged();
     QToolButton* MakeToolButton(const char* caption);
 
     // Runs a handler inside the error guard, counting it as running.
@@ -151,7 +165,6 @@ private:
     bool maximizeIcon_ = true;
     bool closed_ = false;
     QSize wantedSize_;
-    bool clickChoosesAgain_ = false;  // the mouse went down on the result already selected
     bool frameKnown_ = false;   // the last placement counted the window frame
     bool placedShown_ = false;  // placed since the window was first shown
     bool releaseRequested_ = false;

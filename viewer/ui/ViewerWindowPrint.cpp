@@ -1,6 +1,7 @@
 // The viewer window's printing.
 #include "viewer/ui/ViewerWindow.h"
 
+#include "platform/ErrorGuard.h"
 #include "viewer/core/EbookManager.h"
 #include "viewer/core/ViewerRules.h"
 #include "viewer/ui/PdfPrinting.h"
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
+#include <stdexcept>
 
 namespace quill::viewer {
 
@@ -41,20 +44,25 @@ void TForm1::SpeedButton5Click() {
     TransTimer->start();
 }
 
+// The engine hands the printout over outside any handler: its failures are reported here, under
+// the guard, while the printout still keeps the window from being deleted.
 void TForm1::PrintPdf(const QByteArray& pdf) {
-    // An empty document is a failed printout; like a failed write it goes unreported.
+    // The engine made no document: the print command failed, which goes unreported.
     if (pdf.isEmpty() || printer_->outputFormat() == QPrinter::PdfFormat) {
-        if (!pdf.isEmpty() && !WritePdfFile(pdf, printer_->outputFileName()))
-            qWarning("The printout could not be written to %s", qPrintable(printer_->outputFileName()));
+        if (!pdf.isEmpty()) Guarded(this, [&] { WritePdfFile(pdf, printer_->outputFileName()); });
         PrintEnded();
         return;
     }
     // Drawing every page at the printer's resolution takes a while: the window goes on meanwhile.
-    QThread* worker = QThread::create([printer = printer_.get(), pdf] {
-        if (!DrawPdfPages(pdf, *printer)) qWarning("The printout could not be sent to the printer");
-    });
-    connect(worker, &QThread::finished, this, [this, worker] {
+    auto drawn = std::make_shared<bool>(false);
+    QThread* worker = QThread::create([printer = printer_.get(), pdf, drawn] { *drawn = DrawPdfPages(pdf, *printer); });
+    connect(worker, &QThread::finished, this, [this, worker, drawn] {
         worker->deleteLater();
+        Guarded(this, [&] {
+            if (!*drawn)
+                throw std::runtime_error("The printout could not be sent to the printer \"" +
+                                         ToAnsi(printer_->printerName()) + "\".");
+        });
         PrintEnded();
     });
     worker->start();

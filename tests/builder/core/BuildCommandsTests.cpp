@@ -96,12 +96,13 @@ TEST_F(BuildTest, EbookChecksStopInTheirOrder) {
 }
 
 // The viewer asks its server for the start page by name; the build refuses a start page the
-// server would not find among the listed pages, before the dialog and before writing anything.
-TEST_F(BuildTest, StartPageMustBeAListedPage) {
+// server would find neither among the listed pages nor among the pages it makes itself, before
+// the dialog and before writing anything.
+TEST_F(BuildTest, StartPageMustBeAListedOrGeneratedPage) {
     const std::pair<const char*, bool> cases[] = {
         {"index.htm", true},
-        {"INDEX.HTM", true},          // the server folds ASCII letters
-        {"img/logo.gif", true},       // "/" and "\" are the same
+        {"INDEX.HTM", true},     // the server folds ASCII letters
+        {"img/logo.gif", true},  // "/" and "\" are the same
         {"img\\LOGO.gif", true},
         {"index.htm#top", true},      // the part the browser keeps to itself
         {"index.htm?lang=en", true},  // the query the server cuts off
@@ -110,6 +111,17 @@ TEST_F(BuildTest, StartPageMustBeAListedPage) {
         {"/index.htm", false},
         {"img", false},
         {"index.htm ", false},
+        // The server's own pages, known by their exact spelling.
+        {"navigation_bar/about.h", true},
+        {"navigation_bar/navigate.h", true},
+        {"navigation_bar\\about.h", true},
+        {"navigation_bar/navigate.h?from=start", true},
+        {"navigation_bar/about.h#top", true},
+        {"navigation_bar/About.h", false},  // looked up as an entry, and none is listed
+        {"NAVIGATION_BAR/NAVIGATE.H", false},
+        {"/navigation_bar/about.h", false},
+        {"navigation_bar/other.h", false},
+        {"navigation_bar", false},
     };
     test::WriteFile(Output(), "the previous ebook");
     for (const auto& [start, listed] : cases) {

@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quill::viewer::test {
 namespace {
@@ -256,6 +257,13 @@ public:
         return head_.find("\r\n\r\n") != std::string::npos;
     }
     const std::string& Head() const { return head_; }
+    // Sends a small answer whole and closes the connection.
+    void Reply(const std::string& answer) {
+        if (client_ < 0 ||
+            send(client_, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size()))
+            throw std::runtime_error("cannot answer");
+        close(std::exchange(client_, -1));
+    }
 
 private:
     int fd_ = -1;
@@ -287,6 +295,32 @@ TEST(ViewerNavigation, APagesScriptFetchesTheBooksFilesAfterItHasLoaded) {
     EXPECT_NE(other.Head().find("GET /elsewhere"), std::string::npos) << other.Head();
     EXPECT_EQ(QString::fromStdString(other.Head()).indexOf(QLatin1String(PageSecretHeader.data(), static_cast<qsizetype>(PageSecretHeader.size())), 0, Qt::CaseInsensitive), -1)
         << other.Head();
+}
+
+// A page of another origin shown in the window: the engine sends the secret with its requests to
+// the book's port too, but its script element gets nothing of the book, while the book's own
+// pages run the same script.
+TEST(ViewerNavigation, APageOfAnotherOriginCannotRunTheBooksScripts) {
+    ViewedBook book({}, {{"index.htm",
+                          "<html><head><script src=\"data.js\"></script>"
+                          "<script>document.title = 'own ' + window.bookData;</script></head>"
+                          "<body>start</body></html>"},
+                         {"data.js", "window.bookData = 'the book\\'s data';"}});
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    QWebEnginePage* page = window->WebBrowser1->page();
+    EXPECT_EQ(page->title(), "own the book's data");
+
+    HeadCatcher outside;
+    window->Navigate("http://127.0.0.1:" + std::to_string(outside.Port()) + "/outside.htm");
+    ASSERT_TRUE(WaitFor([&] { return outside.HeadArrived(); }));
+    const std::string html = "<html><head><title>outside</title></head><body><script src=\"" + book.Url("data.js") +
+                             "\" onload=\"document.title = 'read ' + window.bookData\""
+                             " onerror=\"document.title = 'refused'\"></script></body></html>";
+    outside.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(html.size()) +
+                  "\r\nConnection: close\r\n\r\n" + html);
+    EXPECT_TRUE(WaitFor([&] { return page->title() == "refused" || page->title().startsWith("read"); }));
+    EXPECT_EQ(page->title(), "refused");
 }
 
 }  // namespace

@@ -19,10 +19,15 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <regex>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace quill::viewer::test {
 namespace {
@@ -145,6 +150,74 @@ TEST(ViewerPrint, AnAcceptedDialogPrintsEveryLineOnceInsideTheMarginsIntoTheChos
     std::vector<int> expected(150);
     std::iota(expected.begin(), expected.end(), 1);
     EXPECT_EQ(printout.Lines, expected);
+}
+
+// A printout that cannot be written shows the error box, naming the file and the system's reason,
+// and leaves the target as it was: a named pipe (a device would fare alike), a folder, a file in a
+// folder that is not there, a file on a full file system where one can be made.
+TEST(ViewerPrint, APrintoutThatCannotBeWrittenIsReportedAndTheTargetStays) {
+    TempDir dir;
+    ViewedBook book({}, {{"index.htm", RuledPage(300)}});
+    TForm1* window = book.Open();
+    ASSERT_TRUE(WaitFirstPage(window, "index.htm"));
+    ScriptedMessageBoxes messages;
+    const auto print = [&](const std::string& target) {
+        messages.Clear();
+        ScriptedPrintDialog dialog(target);
+        window->SpeedButton5->click();
+        EXPECT_TRUE(WaitFor([&] { return !window->Printing(); }, 60000));
+        return messages.Errors();
+    };
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {pipe, "It is a named pipe, not a regular file."},
+        {dir / "folder", "It is a folder, not a regular file."},
+        {dir / "missing/page.pdf", std::strerror(ENOENT)},
+    };
+    // Where the test may make one, a device node like /dev/null.
+    const std::string device = dir / "null";
+    const bool withDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (withDevice) cases.push_back({device, "It is a device, not a regular file."});
+    for (const auto& [target, reason] : cases) {
+        SCOPED_TRACE(target);
+        const QStringList errors = print(target);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(QString::fromStdString(reason))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromStdString(target)) ||
+                    errors[0].contains(QString::fromStdString(std::filesystem::path(target).parent_path())))
+            << errors[0].toStdString();
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    if (withDevice) {
+        ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), withDevice ? 3 : 2)
+        << "nothing left beside them";
+
+    // A full file system, where the test may mount one: the old printout stays, nothing is left.
+    const std::string small = dir / "small";
+    std::filesystem::create_directory(small);
+    if (::mount("quill-print-test", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) return;
+    struct Unmount {
+        std::string Path;
+        ~Unmount() { ::umount2(Path.c_str(), MNT_DETACH); }
+    } unmount{small};
+    WriteFile(small + "/page.pdf", "the previous printout");
+    WriteFile(small + "/filler", std::string(56 * 1024, 'x'));  // one page of 4 KiB left
+    const QStringList errors = print(small + "/page.pdf");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QString::fromStdString("\"" + small + "/page.pdf\""))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(std::strerror(ENOSPC))) << errors[0].toStdString();
+    EXPECT_EQ(ReadFile(small + "/page.pdf"), "the previous printout");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 2) << "nothing left beside them";
 }
 
 // Closing the window while its printout is made hides it at once and deletes it only afterwards.

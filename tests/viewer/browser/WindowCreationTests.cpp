@@ -2,6 +2,8 @@
 // first page, and what an error in a step leaves.
 #include "BrowserSupport.h"
 
+#include "package/IniText.h"
+#include "support/TestSupport.h"
 #include "viewer/core/ViewerRules.h"
 #include "viewer/ui/ViewerGlobals.h"
 
@@ -233,6 +235,31 @@ TEST(ViewerWindowCreation, ABadIconOrGlyphStopsTheStepThere) {
         // The menu still works.
         window->Showstartpage1->trigger();
         EXPECT_TRUE(WaitFirstPage(window, "navigation_bar/navigate.h"));
+    }
+}
+
+// A start page may name a page the viewer makes itself, spelt as the builder accepts it: "\\"
+// for "/", and a query or fragment after it.
+TEST(ViewerWindowCreation, AStartPageNamingAGeneratedPageShowsIt) {
+    const struct {
+        const char* start;
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {"navigation_bar/about.h", "navigation_bar/about.h", "About this book"},
+        {"navigation_bar\\about.h#top", "navigation_bar/about.h", "About this book"},
+        {"navigation_bar/navigate.h?from=start", "navigation_bar/navigate.h", "Go to start page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        BookSettings settings;
+        settings.StartPage = c.start;
+        MemIniFile ini = MemIniFile::Parse(BookSettingsText(settings));
+        ini.WriteBytes("params", "about", "<p>About this book</p>");
+        ViewedBook book(BuildArchive({{"config.ini", ini.ToText()}, {"folioview.dll", "library"}, Pages[0]}));
+        TForm1* window = book.Open();
+        ASSERT_TRUE(WaitFirstPage(window, c.path));
+        EXPECT_TRUE(PageText(window).contains(QLatin1String(c.text))) << PageText(window).toStdString();
     }
 }
 

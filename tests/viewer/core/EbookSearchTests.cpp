@@ -1,6 +1,7 @@
 #include "viewer/core/EbookSearch.h"
 
 #include "package/Inflater.h"
+#include "package/ZStreams.h"
 
 #include "support/CompilerQuirks.h"
 #include "support/TestSupport.h"
@@ -96,7 +97,9 @@ TEST(EbookSearch, ReportsEveryEntryInArchiveOrder) {
     for (std::int32_t i = 0; i < 400; ++i) EXPECT_EQ(outcome.progress[i], SearchProgressText(i + 2, 402));
 }
 
-TEST(EbookSearch, PacedReportsComeAtOnceThenAtMostOncePerIntervalAndTheLastAlways) {
+// Progress comes at once, then at most once per interval, and the last always; messages run first
+// one interval after the search began, so a search shorter than that runs none.
+TEST(EbookSearch, PacedReportsComeAtMostOncePerIntervalAndTheLastAlways) {
     std::vector<std::pair<std::string, std::string>> pages;
     QUILL_IGNORE_GCC_RESTRICT_BEGIN
     for (int i = 0; i < 50; ++i) pages.push_back({"p" + std::to_string(i) + ".htm", "a word"});
@@ -113,7 +116,26 @@ TEST(EbookSearch, PacedReportsComeAtOnceThenAtMostOncePerIntervalAndTheLastAlway
     SearchEbook(TRes_invoker(archive.data()), "word", false, events);
     EXPECT_EQ(outcome.found.size(), 50u);
     EXPECT_EQ(outcome.progress, (std::vector<std::string>{"3 percent done", "100 percent done"}));
-    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(continued, 0);
+}
+
+// While a page is awaited, messages run once per interval: a page that takes longer than one
+// lets them run before it is reported.
+TEST(EbookSearch, MessagesRunWhileAPageIsAwaited) {
+    const std::string archive = BuildRawArchive({{"config.ini", Deflate("")},
+                                                 {"folioview.dll", Deflate("")},
+                                                 {"slow.htm", test::DeflateBomb(std::uint64_t{16} << 20)},
+                                                 {"a.htm", Deflate("word")}});
+    std::vector<std::string> seen;
+    SearchEvents events;
+    events.Found = [&](const std::string& name) { seen.push_back(name); };
+    events.Continue = [&] {
+        seen.push_back("messages");
+        return false;
+    };
+    events.MessageInterval = std::chrono::milliseconds(1);
+    SearchEbook(TRes_invoker(archive.data()), "word", false, events);
+    EXPECT_EQ(seen, std::vector<std::string>{"messages"});
 }
 
 TEST(EbookSearch, StopsWhenAskedAfterTheCurrentEntry) {
@@ -144,9 +166,9 @@ TEST(EbookSearch, ADamagedPageRaisesAndEndsTheSearchThere) {
 TEST(EbookSearch, FindsMatchesAcrossPiecesOfALargePage) {
     std::vector<std::pair<std::string, std::string>> pages;
     for (std::size_t cut = 1; cut < 6; ++cut) {
-        std::string split(65536 * 2 - cut, 'x');
+        std::string split(SearchPieceBytes * 2 - cut, 'x');
         split += " needle ";
-        std::string hidden(65536 - cut, 'x');
+        std::string hidden(SearchPieceBytes - cut, 'x');
         hidden += "<a title=\"" + std::string(70000, 'y') + " needle\">";
         pages.push_back({"split" + std::to_string(cut) + ".htm", split});
         pages.push_back({"hidden" + std::to_string(cut) + ".htm", hidden});
@@ -156,24 +178,43 @@ TEST(EbookSearch, FindsMatchesAcrossPiecesOfALargePage) {
                                                          "split5.htm"}));
 }
 
-// Every page is inflated within a bound; one past it ends the search there with an error that
-// names it, as a damaged page does.
-TEST(EbookSearch, APagePastTheBoundRaisesNamingIt) {
+// Every page is inflated within a bound: one past it is skipped and named, even when it holds the
+// text before the bound, and the search goes on to the last page.
+TEST(EbookSearch, APagePastTheBoundIsSkippedNamingItAndTheSearchGoesOn) {
     const std::string archive = BuildRawArchive({{"config.ini", Deflate("")},
                                                  {"folioview.dll", Deflate("")},
                                                  {"fits.htm", Deflate(std::string(1000, 'w'))},
                                                  {"bomb.htm", test::DeflateBomb(std::uint64_t{1} << 20)},
+                                                 {"early.htm", Deflate("w" + std::string(1000, ' '))},
                                                  {"c.htm", Deflate("w")}});
+    Outcome outcome;
+    std::vector<std::string> skipped;
+    SearchEvents events;
+    events.Found = [&](const std::string& name) { outcome.found.push_back(name); };
+    events.Skipped = [&](const std::string& name, const std::string& reason) {
+        skipped.push_back(name + ": " + reason);
+    };
+    events.Progress = [&](const std::string& progress) { outcome.progress.push_back(progress); };
+    SearchEbook(TRes_invoker(archive.data()), "w", false, events, 1000);
+    EXPECT_EQ(outcome.found, (std::vector<std::string>{"fits.htm", "c.htm"}));
+    EXPECT_EQ(skipped,
+              (std::vector<std::string>{"bomb.htm: The page \"bomb.htm\" inflates to more than 1000 bytes.",
+                                        "early.htm: The page \"early.htm\" inflates to more than 1000 bytes."}));
+    EXPECT_EQ(outcome.progress.back(), "100 percent done");
+}
+
+// A page is inflated whole, also past its first match: damage behind the match still ends the
+// search there.
+TEST(EbookSearch, DamageBehindAMatchStillEndsTheSearch) {
+    std::string cut = Deflate("word " + std::string(std::size_t{3} << 20, 'x'));
+    cut.resize(cut.size() - 8);
+    const std::string archive = BuildRawArchive(
+        {{"config.ini", Deflate("")}, {"folioview.dll", Deflate("")}, {"cut.htm", cut}, {"c.htm", Deflate("word")}});
     std::vector<std::string> found;
     SearchEvents events;
     events.Found = [&](const std::string& name) { found.push_back(name); };
-    try {
-        SearchEbook(TRes_invoker(archive.data()), "w", false, events, 1000);
-        ADD_FAILURE() << "no error";
-    } catch (const InflateLimitError& error) {
-        EXPECT_STREQ(error.what(), "The page \"bomb.htm\" inflates to more than 1000 bytes.");
-    }
-    EXPECT_EQ(found, std::vector<std::string>{"fits.htm"});
+    EXPECT_THROW(SearchEbook(TRes_invoker(archive.data()), "word", false, events), ZlibError);
+    EXPECT_TRUE(found.empty());
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -105,11 +105,13 @@ std::optional<std::size_t> FirstDifference(std::string_view expected, std::strin
 
 // An HttpPageServer on a port the kernel chose, started.
 struct StartedServer {
-    explicit StartedServer(HttpPageServer::Handler handler, std::size_t connections = 4096)
+    explicit StartedServer(HttpPageServer::Handler handler, std::size_t connections = 4096,
+                           std::size_t waitingWork = 64)
         : server(std::move(handler)) {
         port = test::FreeLoopbackPort();
         while (!server.Bind(port)) ++port;
         server.LimitConnections(connections);
+        server.LimitWaitingWork(waitingWork);
         server.Start();
     }
     std::string Request(const std::string& path, const std::string& more = "") const {
@@ -128,6 +130,96 @@ bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seco
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Reads every socket until the server closes it, all against one deadline; for each, what it
+// received, or nothing when it was still open at the deadline.
+std::vector<std::optional<std::string>> ReadUntilClosed(const std::vector<int>& sockets,
+                                                        std::chrono::seconds limit = std::chrono::seconds(10)) {
+    std::vector<std::optional<std::string>> received(sockets.size());
+    std::vector<std::string> bytes(sockets.size());
+    std::vector<std::size_t> open(sockets.size());
+    std::iota(open.begin(), open.end(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!open.empty()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        std::vector<pollfd> polled;
+        for (std::size_t i : open) polled.push_back({sockets[i], POLLIN, 0});
+        if (poll(polled.data(), polled.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+        std::vector<std::size_t> still;
+        for (std::size_t k = 0; k < open.size(); ++k) {
+            const std::size_t i = open[k];
+            bool closed = false;
+            char buffer[65536];
+            for (ssize_t n; polled[k].revents != 0;) {
+                if ((n = recv(sockets[i], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+                    bytes[i].append(buffer, static_cast<std::size_t>(n));
+                    continue;
+                }
+                closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);  // the end, or a reset
+                break;
+            }
+            if (closed)
+                received[i] = std::move(bytes[i]);
+            else
+                still.push_back(i);
+        }
+        open = std::move(still);
+    }
+    return received;
+}
+
+// Which sockets ReadUntilClosed found still open ("2 of 400 connections were still open at the
+// deadline: #5, #17"; the first ten), or nothing when none was.
+std::string StillOpen(const std::vector<std::optional<std::string>>& received) {
+    std::string which;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < received.size(); ++i)
+        if (!received[i] && ++count <= 10) which += (count == 1 ? " #" : ", #") + std::to_string(i);
+    if (count > 10) which += " ...";
+    if (count == 0) return {};
+    return std::to_string(count) + " of " + std::to_string(received.size()) +
+           " connections were still open at the deadline:" + which;
+}
+
+// Holds deferred jobs until released (or for 30 s, so that a failing test still ends); shared
+// with the jobs, which may outlive the test.
+struct WorkGate : std::enable_shared_from_this<WorkGate> {
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;
+    bool released = false;
+
+    std::function<PageResponse(std::stop_token)> Job(std::string answer) {
+        return [self = shared_from_this(), answer](std::stop_token) {
+            std::unique_lock guard(self->lock);
+            ++self->started;
+            self->changed.notify_all();
+            self->changed.wait_for(guard, std::chrono::seconds(30), [&] { return self->released; });
+            return PageResponse{200, {}, answer, nullptr, {}};
+        };
+    }
+    bool WaitForStarted(int count) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return started >= count; });
+    }
+    void Release() {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// Connections that each send request and are not read yet.
+std::vector<int> SendOnNewConnections(int port, const std::string& request, int count) {
+    std::vector<int> sockets;
+    for (int i = 0; i < count; ++i) {
+        sockets.push_back(ConnectTo(port));
+        send(sockets.back(), request.data(), request.size(), MSG_NOSIGNAL);
+    }
+    return sockets;
 }
 
 TEST(PageServerWire, AnswersTheLoopbackHostAndKeepsConnectionsTheClientKeeps) {
@@ -387,16 +479,17 @@ TEST(PageServerWire, ManyConnectionsAtOnceAllWaitToBeServed) {
     }
     server.Start();
     const std::string request = "GET /page.htm HTTP/1.1\r\nHost: " + LoopbackHost(port) + "\r\nConnection: close\r\n\r\n";
-    for (int fd : sockets) {
-        const int flags = fcntl(fd, F_GETFL);
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    for (int fd : sockets)
         ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-        std::string answer;
-        char buffer[4096];
-        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
-        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
-        close(fd);
+    const auto answers = ReadUntilClosed(sockets);
+    const std::string open = StillOpen(answers);
+    EXPECT_TRUE(open.empty()) << open;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (answers[i]) {
+            EXPECT_EQ(answers[i]->rfind("HTTP/1.1 200", 0), 0u) << "connection #" << i << ": " << *answers[i];
+        }
     }
+    for (int fd : sockets) close(fd);
     server.Stop();
 }
 
@@ -437,7 +530,7 @@ TEST(PageServerWire, SlowAndIdleClientsNeitherStallServingNorHoldTheStop) {
     }
     // Long before the heads could be complete, every trickling client has been cut off.
     for (int wait = 0; wait < 300 && cutOff < Trickling; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(cutOff, Trickling);
+    EXPECT_EQ(cutOff, Trickling) << "clients whose heads never end were not cut off within 30 s";
     stop = true;
     for (auto& thread : trickling) thread.join();
     for (int fd : idle) close(fd);
@@ -447,12 +540,9 @@ TEST(PageServerWire, SlowAndIdleClientsNeitherStallServingNorHoldTheStop) {
     // Accepted or still in the queue, each is closed (or reset) by the stop.
     for (int i = 0; i < 200; ++i) idle.push_back(ConnectTo(port));
     ebook.reset();
-    for (int fd : idle) {
-        char byte;
-        const ssize_t n = recv(fd, &byte, 1, 0);
-        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << "an idle connection was left open";
-        close(fd);
-    }
+    const std::string open = StillOpen(ReadUntilClosed(idle));
+    EXPECT_TRUE(open.empty()) << "after the stop " << open;
+    for (int fd : idle) close(fd);
 }
 
 // Heads and bodies beyond the limits, and heads the server does not take, are refused from the
@@ -618,16 +708,12 @@ TEST(PageServerWire, TheConnectionLimitHoldsForClientsThatDoNotRead) {
         char start[16];
         ASSERT_EQ(recv(clients.back(), start, sizeof start, MSG_WAITALL), static_cast<ssize_t>(sizeof start)) << i;
     }
-    EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() <= Limit; }))
+    // Long before the write deadline (10 s) could close them.
+    EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() <= Limit; }, std::chrono::seconds(5)))
         << started.server.ConnectionCount() << " connections are open";
     // The closed ones end once what the network held for them has been read.
-    std::vector<char> buffer(1 << 16);
-    for (std::size_t i = 0; i < Clients - Limit; ++i) {
-        ssize_t n = 0;
-        while ((n = recv(clients[i], buffer.data(), buffer.size(), 0)) > 0) {
-        }
-        EXPECT_TRUE(n == 0 || errno == ECONNRESET) << "client " << i << " was left open: " << std::strerror(errno);
-    }
+    const std::string open = StillOpen(ReadUntilClosed({clients.begin(), clients.end() - Limit}));
+    EXPECT_TRUE(open.empty()) << "of the earliest clients " << open;
     for (int fd : clients) close(fd);
 }
 
@@ -694,6 +780,133 @@ TEST(PageServerWire, DeferredWorkHoldsUpNoOtherRequestAndNotTheStop) {
     close(waiting);
 }
 
+// Past the connection limit the connection whose wait for a request head began earliest is
+// closed: one answered a moment ago stays, though it was accepted before the idle one.
+TEST(PageServerWire, TheLimitClosesTheLongestWaitForAHeadNotTheEarliestAccepted) {
+    StartedServer started([](const PageRequest&) { return PageResponse{200, {}, "ok", nullptr, {}}; }, 2);
+    const std::string request = started.Request("/page.htm");
+    const auto askAndRead = [&](int fd) {
+        std::string answer;
+        char buffer[512];
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        for (ssize_t n; answer.find("\r\n\r\nok") == std::string::npos &&
+                        (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(n));
+        return answer;
+    };
+    const auto connectAndCount = [&](std::size_t count) {
+        const int fd = ConnectTo(started.port);
+        EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() == count; }));
+        return fd;
+    };
+    // The server's threads take accepted connections in turn. Connections passed over (closed at
+    // once) bring the idle one to the thread that accepts and that serves the first, so their
+    // steps run in the order of the events here.
+    const int answered = connectAndCount(1);
+    for (unsigned i = 1; i < ServerThreadCount(); ++i) {
+        close(connectAndCount(2));
+        ASSERT_TRUE(WaitFor([&] { return started.server.ConnectionCount() == 1; }));
+    }
+    const int idle = connectAndCount(2);
+    ASSERT_EQ(StatusLineOf(askAndRead(answered)), "HTTP/1.1 200 OK");
+    // Its wait for the next head began after the idle one's. The idle one is closed long before
+    // the head deadline (5 s) would close it.
+    const int third = ConnectTo(started.port);
+    const std::string open = StillOpen(ReadUntilClosed({idle}, std::chrono::seconds(3)));
+    EXPECT_TRUE(open.empty()) << "the idle connection: " << open;
+    EXPECT_EQ(StatusLineOf(askAndRead(answered)), "HTTP/1.1 200 OK") << "the connection answered last was closed";
+    for (int fd : {answered, idle, third}) close(fd);
+}
+
+// Work a client leaves behind when it closes its connection is dropped from the queue and never
+// run: a flood of requests whose clients close at once, while every worker is busy, leaves no
+// job held, and none of them runs once the workers are free.
+TEST(PageServerWire, WorkOfClosedConnectionsIsDroppedFromTheQueue) {
+    constexpr int Flood = 100;
+    const auto gate = std::make_shared<WorkGate>();
+    const auto floodHeld = std::make_shared<int>(0);  // one more holder for each flood job there is
+    std::atomic<int> floodAsked{0};
+    std::atomic<int> floodRan{0};
+    StartedServer started(
+        [&, gate](const PageRequest& request) {
+            PageResponse response;
+            if (request.Path == "/block") {
+                response.Deferred = gate->Job("released");
+            } else {
+                response.Deferred = [held = floodHeld, &floodRan](std::stop_token) {
+                    ++floodRan;
+                    return PageResponse{200, {}, "ran", nullptr, {}};
+                };
+                ++floodAsked;  // its job holds floodHeld from here
+            }
+            return response;
+        },
+        4096, 2 * Flood);
+    const int workers = static_cast<int>(ServerThreadCount());
+    const std::vector<int> blocked =
+        SendOnNewConnections(started.port, started.Request("/block", "Connection: close\r\n"), workers);
+    ASSERT_TRUE(gate->WaitForStarted(workers));
+
+    const std::string flood = started.Request("/flood");
+    for (int i = 0; i < Flood; ++i) close(SendOnNewConnections(started.port, flood, 1).front());
+    ASSERT_TRUE(WaitFor([&] { return floodAsked == Flood; })) << floodAsked << " of the flood's requests were read";
+    EXPECT_TRUE(WaitFor([&] { return floodHeld.use_count() == 1; }, std::chrono::seconds(10)))
+        << floodHeld.use_count() - 1 << " jobs of closed connections are still held";
+    EXPECT_TRUE(WaitFor([&] { return started.server.ConnectionCount() == static_cast<std::size_t>(workers); },
+                        std::chrono::seconds(10)))
+        << started.server.ConnectionCount() << " connections are open";
+
+    gate->Release();
+    const auto answers = ReadUntilClosed(blocked);
+    for (const auto& answer : answers) EXPECT_TRUE(answer && answer->ends_with("released")) << StillOpen(answers);
+    // Taken after every job queued before it.
+    const std::string last = Exchange(started.port, started.Request("/flood", "Connection: close\r\n"));
+    EXPECT_TRUE(last.ends_with("ran")) << last;
+    EXPECT_EQ(floodRan, 1) << "work of closed connections ran";
+    for (int fd : blocked) close(fd);
+}
+
+// Past the bound of waiting work a request is answered at once with 503 and Retry-After, not
+// queued; key derivations wait apart, so other deferred work is neither refused nor held up
+// behind them. The queued ones are answered once the workers are free.
+TEST(PageServerWire, PastTheBoundOfWaitingWorkTheAnswerIs503AtOnce) {
+    constexpr int Bound = 2;
+    const auto gate = std::make_shared<WorkGate>();
+    const auto queuedHeld = std::make_shared<int>(0);
+    StartedServer started(
+        [&, gate](const PageRequest& request) {
+            PageResponse response;
+            if (request.Path == "/check") {
+                response.Deferred = [](std::stop_token) { return PageResponse{200, {}, "checked", nullptr, {}}; };
+                return response;
+            }
+            response.DerivesKey = true;
+            response.Deferred = gate->Job("derived");
+            if (request.Path == "/queued")
+                response.Deferred = [held = queuedHeld, job = response.Deferred](std::stop_token stop) { return job(stop); };
+            return response;
+        },
+        4096, Bound);
+    const int workers = static_cast<int>(ServerThreadCount());
+    const std::string closing = "Connection: close\r\n";
+    std::vector<int> waiting = SendOnNewConnections(started.port, started.Request("/derive", closing), workers);
+    ASSERT_TRUE(gate->WaitForStarted(workers));
+    const std::vector<int> queued = SendOnNewConnections(started.port, started.Request("/queued", closing), Bound);
+    ASSERT_TRUE(WaitFor([&] { return queuedHeld.use_count() == 1 + Bound; }));
+
+    const std::string refused = Exchange(started.port, started.Request("/derive", closing));
+    EXPECT_EQ(StatusLineOf(refused), "HTTP/1.1 503 Service Unavailable") << refused;
+    EXPECT_NE(refused.find("\r\nRetry-After: 1\r\n"), std::string::npos) << refused;
+    const std::string checked = Exchange(started.port, started.Request("/check", closing));
+    EXPECT_TRUE(checked.ends_with("checked")) << checked;
+
+    gate->Release();
+    waiting.insert(waiting.end(), queued.begin(), queued.end());
+    const auto answers = ReadUntilClosed(waiting);
+    for (const auto& answer : answers) EXPECT_TRUE(answer && answer->ends_with("derived")) << StillOpen(answers);
+    for (int fd : waiting) close(fd);
+}
+
 // Clients that connect and ask while the server stops are accepted, half-way accepted or still
 // queued when it stops; Stop() leaves none of them open, with the server object still there.
 TEST(PageServerWire, StopClosesEveryConnectionBeforeItReturns) {
@@ -708,8 +921,6 @@ TEST(PageServerWire, StopClosesEveryConnectionBeforeItReturns) {
             while (!stopped) {
                 const int fd = test::ConnectLoopback(started.port);
                 if (fd < 0) break;  // the listener has gone
-                timeval wait{10, 0};  // only to end a test that would hang
-                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
                 send(fd, request.data(), request.size(), MSG_NOSIGNAL);
                 std::lock_guard guard(lock);
                 sockets.push_back(fd);
@@ -722,16 +933,9 @@ TEST(PageServerWire, StopClosesEveryConnectionBeforeItReturns) {
     started.server.Stop();
     stopped = true;
     for (auto& client : clients) client.join();
-    std::size_t leftOpen = 0;
-    for (int fd : sockets) {
-        char buffer[512];
-        ssize_t n = 0;
-        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
-        }
-        if (n < 0 && errno != ECONNRESET) ++leftOpen;
-        close(fd);
-    }
-    EXPECT_EQ(leftOpen, 0u) << "of " << sockets.size() << " connections";
+    const std::string open = StillOpen(ReadUntilClosed(sockets));
+    EXPECT_TRUE(open.empty()) << "after Stop() " << open;
+    for (int fd : sockets) close(fd);
 }
 
 }  // namespace

@@ -83,6 +83,49 @@ TEST(ServePage, RefusesEveryOtherClientAndLeavesThePendingNavigation) {
     EXPECT_EQ(test::Served(manager, test::ForeignRequest("/")).Body, "");
 }
 
+// The engine sends the secret with the requests of any page in the window, so every answer with
+// a body keeps pages of other origins out; the empty answers need no policy.
+TEST(ServePage, EveryAnswerWithABodyIsForTheBooksOwnOriginOnly) {
+    EbookSettings settings;
+    settings.Users = {"anna=secret"};
+    test::Ebook ebook(test::BuildRawArchive({{"config.ini", test::Deflate(test::SettingsText(settings))},
+                                             {"folioview.dll", test::Deflate("library")},
+                                             {"data.js", test::Deflate("var data = 'the book';")},
+                                             {"index.htm", test::Deflate("<p>the book's text</p>")},
+                                             {"empty.htm", test::Deflate("")},
+                                             {"bad.htm", "\x78\x9c\xff\xff\xff\xff"}}),
+                      test::Offline());
+    TEbookManager& manager = *ebook.Manager;
+    const std::string login = BasicAuth("anna", "secret");
+    struct Case {
+        const char* what;
+        PageRequest request;
+        const char* policy;
+    };
+    PageRequest deflate = Request("/data.js", login);
+    deflate.AcceptsDeflate = true;
+    const Case cases[] = {
+        {"navigation page", Request("/navigation_bar/navigate.h"), "same-origin"},
+        {"about page", Request("/navigation_bar/about.h"), "same-origin"},
+        {"login prompt", Request("/data.js"), "same-origin"},
+        {"script after the login", Request("/data.js", login), "same-origin"},
+        {"stored stream", deflate, "same-origin"},
+        {"page not found", Request("/missing.htm", login), "same-origin"},
+        {"empty entry", Request("/empty.htm", login), "same-origin"},
+        {"damaged entry", Request("/bad.htm", login), "same-origin"},
+        {"another client", test::ForeignRequest("/data.js"), "same-origin"},
+        {"root", Request("/"), ""},
+        {"foreign Host", PageRequest{"/data.js", "evil.example:5055", login, false, test::EngineSecret}, ""},
+    };
+    for (const Case& c : cases) {
+        const PageResponse response = test::Served(manager, c.request);
+        EXPECT_EQ(response.Header("Cross-Origin-Resource-Policy"), c.policy) << c.what;
+    }
+    manager.SetHighlight("book", false);
+    EXPECT_EQ(test::Served(manager, Request("/index.htm", login)).Header("Cross-Origin-Resource-Policy"),
+              "same-origin");
+}
+
 TEST(EbookManager, TakesAUsableSecretOrDrawsOne) {
     test::Ebook given({{"index.htm", "x"}}, test::Offline());
     EXPECT_EQ(given.Manager->PageSecret(), test::EngineSecret);
@@ -249,8 +292,10 @@ TEST(ServePage, LeavesTheKeyDerivationToTheServersWorkers) {
     };
     PageResponse first = ask("secret");
     ASSERT_TRUE(first.Deferred);
+    EXPECT_TRUE(first.DerivesKey) << "a derivation waits apart from other deferred work";
     EXPECT_FALSE(ebook.Manager->Authorized);
     PageResponse served = first.Deferred(std::stop_token());
+    EXPECT_FALSE(served.DerivesKey);
     // The entry's first answer leaves the check of its stream to the workers as well.
     while (served.Deferred) served = served.Deferred(std::stop_token());
     served.ReadStreamIntoBody();
