@@ -2,11 +2,13 @@
 // The one shared object of the viewer: the ebook's settings, the archive reader, the
 // transaction list, the page server on 127.0.0.1 and the input hooks.
 //
-// Threads: the window thread creates and destroys the manager and calls everything below;
-// the page server's connection threads run ServePage, and its workers the login checks that
-// ServePage leaves to them. Setup, Invoker, Port, PortText and the page secret are only read
-// once the manager exists; Authorized is atomic; the highlight settings are set and read as one
-// under a lock; History locks each of its operations.
+// Threads: the manager is made on any one thread (ShowEbook makes it on a thread of its own
+// while the application object is made) and then handed to the window thread, which destroys it
+// and calls everything below; the page server's connection threads run ServePage, and its
+// workers the work that ServePage leaves to them (entry checks, login checks). Setup, Invoker,
+// Port, PortText and the page secret are only read once the manager exists; Authorized is
+// atomic; the highlight settings are set and read as one under a lock; History locks each of
+// its operations.
 //
 // Only the viewer's own browser engine is answered: it sends the page secret with every request
 // (viewer/ui/PageSecretInterceptor.h). Any other request gets the answer given while no

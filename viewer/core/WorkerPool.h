@@ -28,8 +28,8 @@ public:
 
     // Runs job on a worker and returns its ticket; none when mostWaiting jobs already wait for a
     // busy worker.
-    // Once the pool has stopped the job is dropped. A job's exception is dropped. Throws when no
-    // worker thread can be started for it.
+    // Once the pool has stopped the job is dropped. A job's exception is dropped. Throws when the
+    // pool has no worker and none can be started.
     Ticket Add(Job job);
     // Drops the job while it waits, or asks it to stop once it runs; nothing once it has ended.
     void Withdraw(const Ticket& ticket) noexcept;

@@ -2,8 +2,9 @@
 // Proves the viewer's browser engine to the page server: every request the engine makes to the
 // server's own address and port carries the manager's page secret in PageSecretHeader; requests
 // to any other host or port never do. The page server answers no other client. A page of another
-// origin shown in the window gets the secret on its requests to the server too; the server's
-// answers carry Cross-Origin-Resource-Policy: same-origin, so that page cannot use them.
+// origin shown in the window gets the secret on its requests to the server too; the request
+// handler's answers with a body carry Cross-Origin-Resource-Policy: same-origin, so that page
+// cannot use them.
 
 #include <QWebEngineUrlRequestInterceptor>
 #include <cstdint>
