@@ -135,7 +135,11 @@ std::size_t ResetPeak() {
     return StatusKilobytes("VmRSS:");
 }
 
-double PeakGrowthMb(std::size_t baseKb) { return static_cast<double>(StatusKilobytes("VmHWM:") - baseKb) / 1024; }
+// Signed: the kernel's resident counts are kept per thread and gathered lazily, so the peak read
+// after a reset can lie a little below the size read at the reset.
+double PeakGrowthMb(std::size_t baseKb) {
+    return (static_cast<double>(StatusKilobytes("VmHWM:")) - static_cast<double>(baseKb)) / 1024;
+}
 double GrowthMb(std::size_t baseKb) {
     return (static_cast<double>(StatusKilobytes("VmRSS:")) - static_cast<double>(baseKb)) / 1024;
 }
