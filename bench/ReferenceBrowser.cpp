@@ -1,7 +1,7 @@
 // The least an ebook's start can take: a minimal Qt WebEngine program that shows one page from
-// a file in an 800 x 600 window centred on the screen, as the ebook's window is, with an
-// off-the-record profile as the viewer uses.
-//   quill_reference_browser <page file>
+// a file (or an http:// address) in an 800 x 600 window centred on the screen, as the ebook's
+// window is, with an off-the-record profile as the viewer uses.
+//   quill_reference_browser <page file | http:// address>
 
 #include <QApplication>
 #include <QScreen>
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     view.setPage(new QWebEnginePage(&profile, &view));
     view.resize(800, 600);
     view.move(view.screen()->availableGeometry().center() - view.rect().center());
-    view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
+    const QString target = QString::fromLocal8Bit(argv[1]);
+    view.load(target.startsWith(QLatin1String("http://")) ? QUrl(target) : QUrl::fromLocalFile(target));
     view.show();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 // Ebook start: wall time from starting a built ebook until the page area of its window shows
 // the start page's final picture, against a minimal Qt WebEngine program showing the same page
-// from its file. The page is served as it is; the benchmark looks at the screen every 0.5 ms,
+// from its file, and beside the same program fetching it over loopback HTTP from Python's plain
+// server (what loading over HTTP costs the engine, as the ebook's page server does). The page is served as it is; the benchmark looks at the screen every 0.5 ms,
 // at the page area only (the ebook's view, not its menu, toolbar or status line; the reference
 // program's whole view), until that area has stayed the same long enough to be final, and takes
 // the time of the look that first showed the final picture. Two books: one generated page, and
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -312,6 +314,65 @@ Layout FindLayout(Screen& screen, const std::vector<std::string>& argv) {
     return layout;
 }
 
+// A plain HTTP server on a free loopback port serving a folder's files as they are (Python's, one
+// thread per connection, connections kept): the reference program fetching its page from it pays
+// what loading a page over loopback HTTP costs the engine, as the ebook does.
+class PlainHttpServer {
+public:
+    explicit PlainHttpServer(const std::filesystem::path& root) {
+        static const char* const Script =
+            "import functools, http.server, sys\n"
+            "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
+            "    protocol_version = 'HTTP/1.1'\n"
+            "    def log_message(self, *args): pass\n"
+            "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=sys.argv[1]))\n"
+            "print(server.server_address[1], flush=True)\n"
+            "server.serve_forever()\n";
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const std::string rootText = root.string();
+        char* args[] = {const_cast<char*>("python3"), const_cast<char*>("-c"), const_cast<char*>(Script),
+                        const_cast<char*>(rootText.c_str()), nullptr};
+        const int failed = posix_spawnp(&pid_, "python3", &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string line;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (failed == 0 && line.find('\n') == std::string::npos && Clock::now() < deadline) {
+            pollfd ready{out[0], POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            char buffer[64];
+            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            line.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(out[0]);
+        if (failed == 0 && line.find('\n') != std::string::npos) port_ = std::atoi(line.c_str());
+        if (port_ <= 0) {
+            Stop();
+            throw std::runtime_error("python3's HTTP server did not start");
+        }
+    }
+    ~PlainHttpServer() { Stop(); }
+    PlainHttpServer(const PlainHttpServer&) = delete;
+    PlainHttpServer& operator=(const PlainHttpServer&) = delete;
+
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+
+private:
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
 struct StartFixture {
     StartFixture() {
         const bool libraryBuilt = std::filesystem::exists(ViewerLibrary);
@@ -321,6 +382,7 @@ struct StartFixture {
         const std::filesystem::path areaPage = folder.Path() / "area" / "index.htm";
         WriteFile(areaPage, PageAreaPage);
         reference = FindLayout(screen, {QUILL_REFERENCE_BROWSER, areaPage.string()});
+        generatedServer.emplace(generated.startFile.parent_path());
         if (libraryBuilt) {
             generated.ebook = (folder.Path() / "ebook").string();
             WriteEbook(generated.ebook, folder.Path() / "page", {"index.htm"}, "index.htm");
@@ -332,6 +394,7 @@ struct StartFixture {
 
         if (!std::filesystem::exists(CppReferenceFolder)) return;
         real.startFile = std::filesystem::path(CppReferenceFolder) / RealBookStartPage;
+        realServer.emplace(CppReferenceFolder);
         if (libraryBuilt) {
             real.ebook = (folder.Path() / "realbook.exe").string();
             std::string start = RealBookStartPage;
@@ -347,6 +410,8 @@ struct StartFixture {
     Layout ebook;
     Book generated;
     Book real;
+    std::optional<PlainHttpServer> generatedServer;
+    std::optional<PlainHttpServer> realServer;
 };
 
 StartFixture& Fixture() {
@@ -449,7 +514,23 @@ void ReferenceBrowser(benchmark::State& state, const Book& book) {
     Measure(state, {QUILL_REFERENCE_BROWSER, book.startFile.string()}, Fixture().reference);
 }
 
+// The reference program fetching the book's start page from the plain HTTP server.
+void ReferenceOverHttp(benchmark::State& state, const Book& book, const std::optional<PlainHttpServer>& server,
+                       const std::string& page) {
+    if (book.startFile.empty()) {
+        state.SkipWithError("cppreference-doc-en-html is not installed");
+        return;
+    }
+    Measure(state, {QUILL_REFERENCE_BROWSER, server->Url(page)}, Fixture().reference);
+}
+
 void StartEbook(benchmark::State& state) { StartBook(state, Fixture().generated); }
+void ReferenceOverHttpPeer(benchmark::State& state) {
+    ReferenceOverHttp(state, Fixture().generated, Fixture().generatedServer, "index.htm");
+}
+void ReferenceRealBookOverHttpPeer(benchmark::State& state) {
+    ReferenceOverHttp(state, Fixture().real, Fixture().realServer, RealBookStartPage);
+}
 void ReferenceBrowserLimit(benchmark::State& state) { ReferenceBrowser(state, Fixture().generated); }
 void StartRealBook(benchmark::State& state) { StartBook(state, Fixture().real); }
 void ReferenceRealBookLimit(benchmark::State& state) { ReferenceBrowser(state, Fixture().real); }
@@ -462,6 +543,12 @@ BENCHMARK(StartEbook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit
 BENCHMARK(ReferenceBrowserLimit)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartRealBook)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReferenceRealBookLimit)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceOverHttpPeer)->Iterations(1)->Repetitions(Starts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceRealBookOverHttpPeer)
+    ->Iterations(1)
+    ->Repetitions(Starts)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill::bench
@@ -473,10 +560,18 @@ int main(int argc, char** argv) {
     PrintComparison("ebook start to the page's final picture", collector.SecondsPerIteration("StartEbook") * 1e3, "ms",
                     "Qt WebEngine program, page from a file",
                     collector.SecondsPerIteration("ReferenceBrowserLimit") * 1e3, false);
+    PrintComparison("ebook start to the page's final picture", collector.SecondsPerIteration("StartEbook") * 1e3, "ms",
+                    "the same program, page over loopback HTTP from a plain server",
+                    collector.SecondsPerIteration("ReferenceOverHttpPeer") * 1e3, false);
     if (collector.SecondsPerIteration("StartRealBook") > 0)
         PrintComparison("cppreference book start to the page's final picture",
                         collector.SecondsPerIteration("StartRealBook") * 1e3, "ms",
                         "Qt WebEngine program, the same page from its files",
                         collector.SecondsPerIteration("ReferenceRealBookLimit") * 1e3, false);
+    if (collector.SecondsPerIteration("StartRealBook") > 0)
+        PrintComparison("cppreference book start to the page's final picture",
+                        collector.SecondsPerIteration("StartRealBook") * 1e3, "ms",
+                        "the same program, page over loopback HTTP from a plain server",
+                        collector.SecondsPerIteration("ReferenceRealBookOverHttpPeer") * 1e3, false);
     return 0;
 }
