@@ -84,7 +84,7 @@ void SearchEbook(const TRes_invoker& archive, std::string_view text, bool caseSe
         char* piece = WorkerPiece();
         try {
             while (const std::size_t made = inflater.Read(piece, SearchPieceBytes))
-                if (!finder.Found()) finder.Feed(std::string_view(piece, made));
+                finder.Feed(std::string_view(piece, made));
         } catch (const InflateLimitError&) {
             return PageOutcome::TooLarge;
         }
