@@ -13,6 +13,7 @@
 #include "bench/RealBooks.h"
 #include "builder/core/ArchiveWriter.h"
 #include "package/ResSetup.h"
+#include "support/LoopbackSockets.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +26,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -319,58 +319,32 @@ Layout FindLayout(Screen& screen, const std::vector<std::string>& argv) {
 // what loading a page over loopback HTTP costs the engine, as the ebook does.
 class PlainHttpServer {
 public:
-    explicit PlainHttpServer(const std::filesystem::path& root) {
-        static const char* const Script =
-            "import functools, http.server, sys\n"
-            "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
-            "    protocol_version = 'HTTP/1.1'\n"
-            "    def log_message(self, *args): pass\n"
-            "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=sys.argv[1]))\n"
-            "print(server.server_address[1], flush=True)\n"
-            "server.serve_forever()\n";
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string rootText = root.string();
-        char* args[] = {const_cast<char*>("python3"), const_cast<char*>("-c"), const_cast<char*>(Script),
-                        const_cast<char*>(rootText.c_str()), nullptr};
-        const int failed = posix_spawnp(&pid_, "python3", &actions, nullptr, args, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        std::string line;
+    explicit PlainHttpServer(const std::filesystem::path& root)
+        : port_(test::FreeLoopbackPort()),
+          program_({"/usr/bin/python3", "-c", Script, std::to_string(port_), root.string()}) {
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (failed == 0 && line.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd ready{out[0], POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0) continue;
-            char buffer[64];
-            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(got));
+        int connection;
+        while ((connection = test::ConnectLoopback(port_)) < 0) {
+            if (program_.Ended() || Clock::now() > deadline)
+                throw std::runtime_error("python3's HTTP server did not start");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ::close(out[0]);
-        if (failed == 0 && line.find('\n') != std::string::npos) port_ = std::atoi(line.c_str());
-        if (port_ <= 0) {
-            Stop();
-            throw std::runtime_error("python3's HTTP server did not start");
-        }
+        ::close(connection);
     }
-    ~PlainHttpServer() { Stop(); }
-    PlainHttpServer(const PlainHttpServer&) = delete;
-    PlainHttpServer& operator=(const PlainHttpServer&) = delete;
 
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
 
 private:
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    pid_t pid_ = 0;
-    int port_ = 0;
+    static constexpr const char* Script =
+        "import functools, http.server, sys\n"
+        "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
+        "    protocol_version = 'HTTP/1.1'\n"
+        "    def log_message(self, *args): pass\n"
+        "handler = functools.partial(Quiet, directory=sys.argv[2])\n"
+        "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), handler).serve_forever()\n";
+
+    int port_;
+    StartedProgram program_;
 };
 
 struct StartFixture {
