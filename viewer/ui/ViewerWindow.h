@@ -138,6 +138,8 @@ private:
     void RunSearch(const std::string& text, bool caseSensitive, QStringList& skipped);
     // The panel's state and focus once a search has ended, found something or not, or raised.
     void SearchEnded();
+    // The field, "Case sensitive" and "Search": a new search's inputs.
+    void EnableSearchInputs(bool enabled);
     // A line selected without becoming current (assistive technology's action on it) becomes
     // current and opens; keys and the mouse move the current line with the selection.
     void ResultSelectionChanged();

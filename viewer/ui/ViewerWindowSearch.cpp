@@ -115,19 +115,21 @@ void TForm1::SearchEnded() {
     // Results wait to be walked from the first, selected and not opened; with none, the field
     // takes the next word at once.
     const bool found = ListBox1->count() > 0;
-    LabeledEdit1->setEnabled(!found);
-    CheckBox1->setEnabled(!found);
-    SpeedButton10->setEnabled(!found);
+    EnableSearchInputs(!found);
     if (found) ListBox1->setCurrentRow(0);
     if (GroupBox1->isVisible()) FocusSearchPanel();
 }
 
 void TForm1::SpeedButton11Click() {
     ListBox1->clear();
-    LabeledEdit1->setEnabled(true);
-    CheckBox1->setEnabled(true);
-    SpeedButton10->setEnabled(true);
+    EnableSearchInputs(true);
     FocusSearchPanel();
+}
+
+void TForm1::EnableSearchInputs(bool enabled) {
+    LabeledEdit1->setEnabled(enabled);
+    CheckBox1->setEnabled(enabled);
+    SpeedButton10->setEnabled(enabled);
 }
 
 void TForm1::ResultSelectionChanged() {
